@@ -1,0 +1,13 @@
+#pragma once
+
+#include <iostream>
+
+namespace kr {
+
+// The only diagnostics ASSIST writes: one line per anomaly, flushed at once.
+void logFullScale(std::ostream& out = std::cerr);
+
+// "no signal" for noSignal, "timed out" for timedOut; other statuses write nothing.
+void logNoAnswer(int status, std::ostream& out = std::cerr);
+
+} // namespace kr
