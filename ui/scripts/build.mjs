@@ -1,0 +1,82 @@
+// Builds the control page into one self-contained document: the native side
+// serves nothing but this file, so scripts, styles and fonts are all inlined.
+import { build } from 'esbuild';
+import { readFile, writeFile, mkdir } from 'node:fs/promises';
+import { fileURLToPath } from 'node:url';
+import path from 'node:path';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const ui = path.resolve(here, '..');
+const src = path.join(ui, 'src');
+const fontDir = path.join(ui, 'node_modules', '@fontsource', 'hanken-grotesk');
+export const OUTPUT = path.join(ui, 'dist', 'Orvane embed.html');
+
+const WEIGHTS = [400, 500, 600];
+const SUBSETS = ['cyrillic-ext', 'vietnamese', 'latin-ext', 'latin'];
+
+// @font-face rules with the WOFF2 files as data URLs. The unicode ranges come
+// from the font package's own style sheets, so each subset loads only when used.
+async function fontFaces() {
+  const rules = [];
+  for (const w of WEIGHTS) {
+    const css = await readFile(path.join(fontDir, `${w}.css`), 'utf8');
+    for (const subset of SUBSETS) {
+      const file = `hanken-grotesk-${subset}-${w}-normal.woff2`;
+      const block = css
+        .split('@font-face')
+        .find((b) => b.includes(`/${file})`));
+      const range = block && /unicode-range:\s*([^;]+);/.exec(block);
+      if (!range) throw new Error(`no ${subset} ${w} face in the font package`);
+      const data = (await readFile(path.join(fontDir, 'files', file))).toString('base64');
+      rules.push(
+        `@font-face{font-family:'Hanken Grotesk';font-style:normal;font-display:block;` +
+          `font-weight:${w};src:url(data:font/woff2;base64,${data}) format('woff2');` +
+          `unicode-range:${range[1].trim()};}`,
+      );
+    }
+  }
+  return rules.join('\n');
+}
+
+async function bundle(entry, loader) {
+  const r = await build({
+    entryPoints: [path.join(src, entry)],
+    bundle: true,
+    write: false,
+    minify: true,
+    format: loader === 'js' ? 'iife' : undefined,
+    target: loader === 'js' ? ['es2019'] : ['chrome80'],
+    charset: 'utf8',
+    legalComments: 'none',
+    logLevel: 'error',
+  });
+  return r.outputFiles[0].text.trim();
+}
+
+// Inline text must not close its own element early.
+function guard(text, tag) {
+  return text.replace(new RegExp(`</${tag}`, 'gi'), `<\\/${tag}`);
+}
+
+export async function buildPage() {
+  const [template, fonts, styles, script] = await Promise.all([
+    readFile(path.join(src, 'page.html'), 'utf8'),
+    fontFaces(),
+    bundle('styles.css', 'css'),
+    bundle('main.js', 'js'),
+  ]);
+  const html = template
+    .replace('/*@FONTS@*/', () => guard(fonts, 'style'))
+    .replace('/*@STYLES@*/', () => guard(styles, 'style'))
+    .replace('/*@SCRIPT@*/', () => guard(script, 'script'));
+  await mkdir(path.dirname(OUTPUT), { recursive: true });
+  await writeFile(OUTPUT, html);
+  return OUTPUT;
+}
+
+if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
+  buildPage().catch((e) => {
+    console.error(e && e.message ? e.message : e);
+    process.exit(1);
+  });
+}

@@ -1,0 +1,16 @@
+// Entry: build the page, expose window.KR, start the clock.
+import { createApp } from './app.js';
+import { installBridge, _bind } from './bridge.js';
+
+window.KR_EMBED = true;
+
+function boot() {
+  const root = document.getElementById('ov-root');
+  const app = createApp(root, _bind);
+  installBridge(app.api);
+  app.start();
+  window.addEventListener('pagehide', () => app.destroy(), { once: true });
+}
+
+if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', boot, { once: true });
+else boot();

@@ -1,0 +1,28 @@
+// Geometry and colours of the per-octave band display (pixels inside the display).
+import { PK1, PK2, PK5 } from './constants.js';
+import { clamp } from './numbers.js';
+
+export const FLOOR_Y = 102;
+export const BAR_PITCH = 56;
+export const BAR_W = 44;
+
+export function bar(i, c, held) {
+  const h = c >= 0 ? Math.max(3, 88 * c) : Math.max(3, -40 * c);
+  const top = c >= 0 ? FLOOR_Y - h : FLOOR_Y;
+  const floor = c <= 0.05;
+  return {
+    left: 4 + BAR_PITCH * i,
+    width: BAR_W,
+    top,
+    height: h,
+    fill: floor ? PK1 : held ? PK5 : 'rgba(153,53,86,0.62)',
+    edge: floor ? PK1 : held ? PK2 : PK5,
+    labelTop: Math.min(top, FLOOR_Y) - 13,
+    labelColor: floor ? PK1 : held ? PK2 : '#c5c5c5',
+  };
+}
+
+// The MONO BELOW shade ends where MONO BELOW falls on the octave axis.
+export function shadeWidth(monoBelow, centre0) {
+  return clamp(26 + Math.log2(monoBelow / centre0) * BAR_PITCH, 0, 556);
+}

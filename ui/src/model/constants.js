@@ -1,0 +1,37 @@
+// Fixed values of the page: ranges, band grid, demonstration programme and palette.
+
+export const MAXW = 220;
+export const TRIM = 50;
+export const STD = [31.25, 62.5, 125, 250, 500, 1000, 2000, 4000, 8000, 16000];
+export const NOTES = ['A', 'A#', 'B', 'C', 'C#', 'D', 'D#', 'E', 'F', 'F#', 'G', 'G#'];
+export const REGION = [0, 0, 0, 1, 1, 1, 1, 2, 2, 2];
+
+// Demonstration programme: side-to-mid energy ratio per octave at 100 % width,
+// and each octave's share of the total (-0.6 dB per octave).
+export const R0 = [0.03, 0.05, 0.04, 0.09, 0.17, 0.24, 0.35, 0.425, 0.367, 0.2];
+export const EW = Array.from({ length: 10 }, (_, i) => Math.pow(10, -0.06 * i));
+
+// Correlation at which the page's copy of the governor starts holding a band.
+export const KNEE = 0.12;
+
+export const ASSIST_T = { MILD: 0.4, MODERATE: 0.25, AGGRESSIVE: 0.12 };
+export const INTENSITIES = ['MILD', 'MODERATE', 'AGGRESSIVE'];
+export const AUDITIONS = ['OFF', 'MONO', 'DIFF'];
+
+// State key to the bind each knob sends.
+export const BINDS = {
+  width: 'width',
+  trimLow: 'trim.low',
+  trimMid: 'trim.mid',
+  trimHigh: 'trim.high',
+  monoBelow: 'mono.below',
+  output: 'output',
+};
+
+export const PK1 = '#F4C0D1';
+export const PK2 = '#ED93B1';
+export const PK5 = '#D4537E';
+export const MUTE = '#8a8a8a';
+
+export const MINUS = '\u2212';
+export const EN_DASH = '\u2013';

@@ -1,0 +1,134 @@
+// What each native call does to the page state. Every function tolerates
+// missing or malformed input; none of them sends anything back.
+import { MAXW, TRIM, NOTES, AUDITIONS, INTENSITIES } from './constants.js';
+import { clamp, round, isFiniteNumber } from './numbers.js';
+
+function pickName(v, names) {
+  if (typeof v === 'number') return names[v];
+  if (v == null) return undefined;
+  const t = String(v).toUpperCase();
+  return names.includes(t) ? t : undefined;
+}
+
+// Applies KR.setParam(bind, value); returns true when the state changed.
+export function applySetParam(state, bind, v) {
+  const before = JSON.stringify(state);
+  const n = +v;
+  switch (bind) {
+    case 'width':
+      // A value that is no number would poison every display; it is dropped.
+      if (Number.isFinite(n)) state.width = clamp(n, 0, MAXW);
+      break;
+    case 'trim.low':
+    case 'trim.mid':
+    case 'trim.high': {
+      const key = bind === 'trim.low' ? 'trimLow' : bind === 'trim.mid' ? 'trimMid' : 'trimHigh';
+      state[key] = Number.isFinite(n) ? clamp(round(n), -TRIM, TRIM) : 0;
+      break;
+    }
+    case 'mono.below':
+      if (Number.isFinite(n)) state.monoBelow = clamp(round(n), 20, 400);
+      break;
+    case 'safe':
+      state.safe = v === true || v === 'ON' || v === 1;
+      break;
+    case 'audition': {
+      const a = pickName(v, AUDITIONS);
+      if (a) state.audition = a;
+      break;
+    }
+    case 'output':
+      if (Number.isFinite(n)) state.output = clamp(n, -12, 12);
+      break;
+    case 'output.match':
+      state.outMatch = !!v;
+      break;
+    case 'assist.intensity': {
+      const a = pickName(v, INTENSITIES);
+      if (a) state.assistInt = a;
+      break;
+    }
+    case 'tune.on':
+      state.tuneOn = !!v;
+      break;
+    case 'tune.key':
+      if (typeof v === 'number') {
+        if (Number.isFinite(v) && v >= 0) state.tuneKey = Math.trunc(v) % 12;
+      } else if (typeof v === 'string') {
+        const k = NOTES.indexOf(v.toUpperCase());
+        if (k >= 0) state.tuneKey = k;
+      }
+      break;
+    case 'pitch':
+      state.pitch = n === 432 ? 432 : 440;
+      break;
+    case 'help.tooltips':
+      state.tooltips = !!v;
+      break;
+    default:
+      // "skin" and unknown binds: the page is always dark and knows no others.
+      break;
+  }
+  return JSON.stringify(state) !== before;
+}
+
+// A finite number from a pushed field, or undefined for absent, null or junk.
+function num(x) {
+  if (x == null) return undefined;
+  const n = +x;
+  return Number.isFinite(n) ? n : undefined;
+}
+
+function tenOf(a, f) {
+  if (!Array.isArray(a) || a.length < 10) return null;
+  const out = a.slice(0, 10).map(f);
+  return out.some((x) => x === undefined) ? null : out;
+}
+
+// Applies the fields of KR.setMeters(o). Marking the page live is the caller's.
+export function applyMeters(state, o) {
+  if (o == null || typeof o !== 'object') return;
+  const c = num(o.correlation);
+  if (c !== undefined) state.corr = clamp(c, -1, 1);
+  const l = num(o.monoLoss);
+  if (l !== undefined) state.monoLoss = -Math.abs(l);
+  if (o.bandCorr != null) {
+    const a = tenOf(o.bandCorr, (x) => {
+      const n = num(x);
+      return n === undefined ? undefined : clamp(n, -1, 1);
+    });
+    if (a) state.bandCorr = a;
+  }
+  if (o.bandHeld != null) {
+    const a = tenOf(o.bandHeld, (x) => !!x);
+    if (a) state.bandHeld = a;
+  }
+  if (o.bandGiven != null) {
+    const a = tenOf(o.bandGiven, (x) => {
+      const n = num(x);
+      return n === undefined ? undefined : clamp(n, 0, MAXW);
+    });
+    if (a) state.bandGiven = a;
+  }
+}
+
+export function applyCorrelation(state, c) {
+  const n = num(c);
+  if (n !== undefined) state.corr = clamp(n, -1, 1);
+}
+
+// KR.setAssist: only "idle" and "listening" are states the native side sets.
+export function applySetAssist(state, s) {
+  if (s !== 'idle' && s !== 'listening') return false;
+  state.assist = s;
+  return true;
+}
+
+// The target of KR.assistResult(o), or null when the page is not listening.
+export function assistTarget(state, o) {
+  if (state.assist !== 'listening') return null;
+  const src = o != null && typeof o === 'object' ? o : {};
+  const w = isFiniteNumber(+src.width) && src.width != null ? +src.width : state.width;
+  const out = isFiniteNumber(+src.output) && src.output != null ? +src.output : 0;
+  return { width: clamp(w, 0, MAXW), output: clamp(out, -12, 12) };
+}

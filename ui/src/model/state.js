@@ -1,0 +1,36 @@
+// The page state at start: what the page shows until the native side pushes.
+
+export function initialState() {
+  return {
+    width: 137,
+    trimLow: 0,
+    trimMid: 0,
+    trimHigh: 20,
+    monoBelow: 120,
+    safe: true,
+    audition: 'OFF',
+    output: 0,
+    outMatch: true,
+    tuneOn: true,
+    tuneKey: 10,
+    pitch: 440,
+    menuOpen: null,
+    corr: null,
+    bandCorr: null,
+    bandHeld: null,
+    bandGiven: null,
+    monoLoss: null,
+    t: 0,
+    cloudSeed: 1,
+    assist: 'idle',
+    assistInt: 'MODERATE',
+    assistStale: false,
+    asMenu: false,
+    asFlashAt: 0,
+    tooltips: false,
+    tipKey: null,
+    tipX: 0,
+    tipY: 0,
+    tipBelow: false,
+  };
+}
