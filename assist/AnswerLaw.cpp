@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 namespace kr {
 
@@ -15,7 +16,7 @@ constexpr double relevance = 1e-7;
 constexpr double sideFloor = 1e-9;
 constexpr double noAnswerWidth = 200.0;
 
-double trimForBand(const AnswerInputs& in, int band) noexcept
+double trimForBand(const AnswerInputs& in, std::size_t band) noexcept
 {
     if (band <= 2)
         return in.trimLow;
@@ -45,16 +46,16 @@ AssistEngine::Result answerLaw(const AnswerInputs& in) noexcept
 
     std::array<double, 10> total {};
     double sum = 0.0;
-    for (int i = 0; i < 10; ++i) {
+    for (std::size_t i = 0; i < 10; ++i) {
         total[i] = in.midEnergy[i] + in.sideEnergy[i];
         sum += total[i];
     }
     const double threshold = relevance * sum;
 
     std::array<double, 10> candidates {};
-    int count = 0;
+    std::size_t count = 0;
 
-    for (int i = 0; i < 10; ++i) {
+    for (std::size_t i = 0; i < 10; ++i) {
         const double a = in.midEnergy[i];
         const double b = in.sideEnergy[i];
         const double t = total[i];
@@ -90,7 +91,7 @@ AssistEngine::Result answerLaw(const AnswerInputs& in) noexcept
 
     double width = noAnswerWidth;
     if (count >= 3) {
-        std::sort(candidates.begin(), candidates.begin() + count);
+        std::sort(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(count));
         width = candidates[2];
     }
 
