@@ -28,9 +28,8 @@ if (files.length === 0) {
   process.exit(1);
 }
 // Browser tests share two cores with other work: one file at a time.
-const extra =
-  suite === 'browser' && process.allowedNodeEnvironmentFlags.has('--test-concurrency')
-    ? ['--test-concurrency=1']
-    : [];
+const [major, minor] = process.versions.node.split('.').map(Number);
+const hasConcurrencyFlag = major > 20 || (major === 20 && minor >= 10);
+const extra = suite === 'browser' && hasConcurrencyFlag ? ['--test-concurrency=1'] : [];
 const r = spawnSync(process.execPath, ['--test', ...extra, ...files], { stdio: 'inherit' });
 process.exit(r.status == null ? 1 : r.status);
