@@ -1,0 +1,135 @@
+#pragma once
+
+#include "engine/BandCentres.h"
+#include "engine/Biquad.h"
+#include "engine/BiquadBank.h"
+#include "engine/EngineParams.h"
+#include "engine/Meters.h"
+
+#include <atomic>
+
+namespace kr::stereo {
+
+// The width engine: mid/side conversion, MONO BELOW, regional weighting, ten
+// per-band side gains governed by SAFE, the meters, the level-matched output stage
+// and the audio-thread side of the ASSIST band energies.
+//
+// A plain state holder: every field is public so the processor, the editor's meter
+// reads and the tests can see exactly what the engine holds. process() and retune()
+// allocate nothing, lock nothing and make no system call.
+class ImageEngine
+{
+public:
+    static constexpr int numBands = 10;
+    static constexpr int numCrossovers = 9;
+    static constexpr int numRegions = 3; // LOW bands 0-2, MID 3-6, HIGH 7-9
+    static constexpr int controlPeriod = 32;
+    static constexpr int ringSize = 29;
+
+    ImageEngine() noexcept;
+    ImageEngine(const ImageEngine&) = delete;
+    ImageEngine& operator=(const ImageEngine&) = delete;
+
+    // Stores the snapshot (retuning if its centres differ), starts every smoothed
+    // value at its target, stores the rate with every coefficient, designs the
+    // MONO BELOW high-pass, retunes and resets. A rate that is not a positive finite
+    // number keeps the previous rate, so no coefficient can become NaN.
+    void prepare(double sampleRate, const EngineParams& snapshot);
+
+    // Recomputes every frequency-dependent coefficient from centres and the current
+    // rate. Filter states, gains and statistics stay as they are.
+    void retune(const BandCentres& centres) noexcept;
+
+    // Clears filter states, gains and statistics, then publishes.
+    void reset() noexcept;
+
+    // Turns the statistics into Meters and, during an ASSIST run, copies the band
+    // energies for the message thread.
+    void publish() noexcept;
+
+    // One block of at least two channels, processed in place. A block with no
+    // samples changes nothing.
+    void process(float* left, float* right, int numSamples, const EngineParams& snapshot,
+                 const std::atomic<int>& runGeneration) noexcept;
+
+    // The SAFE step run every controlPeriod samples: writes ten band-gain targets.
+    void governorStep(double* targets) noexcept;
+
+    double publishedMidEnergy(int band) const noexcept;
+    double publishedSideEnergy(int band) const noexcept;
+
+    Meters meters;
+
+    EngineParams settings; // latest snapshot; its centres are the ones the engine is tuned to
+
+    // Tuning
+    double sampleRate = 48000.0;
+    double clampedCentres[numBands] {};
+    double crossovers[numCrossovers] {};
+    BiquadBank<numCrossovers> crossoverLowpass;
+    Biquad regionLowpass;
+    Biquad regionHighpass;
+    BandPassBank midBand, preBand, postBand, rawSideBand;
+    double overlap[numBands][numBands][numBands] {}; // [band][j][k]
+    // The same matrices with the band index last, so the governor runs the ten
+    // quadratic forms side by side; each form keeps its own summation order.
+    double overlapByBand[numBands][numBands][numBands] {}; // [j][k][band]
+
+    // Band split and width
+    Biquad monoBelowHighpass;
+    double monoBelowCutoff = 120.0, monoBelowCutoffTarget = 120.0;
+    double monoBelowOn = 1.0, monoBelowOnTarget = 1.0;
+    double regionWidth[numRegions] { 1.0, 1.0, 1.0 };
+    double regionWidthTarget[numRegions] { 1.0, 1.0, 1.0 };
+    double bandGain[numBands];
+    double bandGainTarget[numBands];
+    double bandGainStep[numBands] {};
+    int controlPhase = 0;
+    double paramSmooth = 0.0;
+    double rampStep = 0.0;
+
+    // Governor and meters
+    double midEnergy[numBands] {};
+    double preEnergy[numBands] {};
+    double postEnergy[numBands] {};
+    double midPostCross[numBands] {};
+    double heldGain[numBands];
+    double trimLog[numBands] {};
+    double lrProduct = 0.0, leftEnergy = 0.0, rightEnergy = 0.0;
+    double monoRing[ringSize] {};
+    double totalRing[ringSize] {};
+    double partialMono = 0.0, partialTotal = 0.0;
+    int windowLength = 4800;
+    int windowCount = 0;
+    int ringIndex = 0;
+    double meterCoeff = 0.0;
+    double corrCoeff = 0.0;
+    double attackCoeff = 0.0;
+    double releaseCoeff = 0.0;
+    double trimCoeff = 0.0;
+
+    // Output stage
+    double inEnergy = 0.0, outEnergy = 0.0;
+    double matchOn = 1.0, matchOnTarget = 1.0;
+    double outputGain = 1.0, outputGainTarget = 1.0;
+    double auditionMid = 1.0, auditionSideLeft = 1.0, auditionSideRight = -1.0;
+    double auditionMidTarget = 1.0, auditionSideLeftTarget = 1.0, auditionSideRightTarget = -1.0;
+    double matchCoeff = 0.0;
+    double auditionCoeff = 0.0;
+    double matchMax = 3.9810717055349722; // +12 dB
+    double matchMin = 0.251188643150958;  // -12 dB
+
+    // ASSIST band energies
+    int seenGeneration = 0;
+    double bandMidEnergy[numBands] {};
+    double bandSideEnergy[numBands] {};
+    std::atomic<double> publishedMid[numBands] {};
+    std::atomic<double> publishedSide[numBands] {};
+
+    static_assert(std::atomic<double>::is_always_lock_free);
+
+private:
+    void setTargets() noexcept;
+};
+
+} // namespace kr::stereo

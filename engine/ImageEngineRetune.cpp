@@ -1,0 +1,109 @@
+#include "engine/ImageEngine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <numbers>
+
+namespace kr::stereo {
+
+namespace {
+
+using Complex = std::complex<double>;
+
+inline Complex response(const Biquad& s, const Complex& u, const Complex& u2) noexcept
+{
+    return (s.b0 + s.b1 * u + s.b2 * u2) / (1.0 + s.a1 * u + s.a2 * u2);
+}
+
+} // namespace
+
+void ImageEngine::retune(const BandCentres& centres) noexcept
+{
+    const double fs = sampleRate;
+    const double centreLimit = 0.42 * fs;
+    const double crossoverLimit = 0.45 * fs;
+
+    for (int i = 0; i < numBands; ++i)
+        clampedCentres[i] = std::min(centres[static_cast<std::size_t>(i)], centreLimit);
+    for (int k = 0; k < numCrossovers; ++k)
+        crossovers[k] = std::sqrt(clampedCentres[k] * clampedCentres[k + 1]);
+
+    Biquad crossoverDesign[numCrossovers];
+    for (int k = 0; k < numCrossovers; ++k)
+    {
+        crossoverDesign[k].setLowpass(std::min(crossovers[k], crossoverLimit), fs);
+        crossoverLowpass.setCoefficients(k, crossoverDesign[k]);
+    }
+    regionLowpass.setLowpass(std::min(crossovers[2], crossoverLimit), fs);
+    regionHighpass.setHighpass(std::min(crossovers[6], crossoverLimit), fs);
+
+    Biquad bandDesign[numBands];
+    for (int b = 0; b < numBands; ++b)
+    {
+        bandDesign[b].setBandpass(std::min(clampedCentres[b], centreLimit), fs);
+        midBand.setCoefficients(b, bandDesign[b]);
+        preBand.setCoefficients(b, bandDesign[b]);
+        postBand.setCoefficients(b, bandDesign[b]);
+        rawSideBand.setCoefficients(b, bandDesign[b]);
+    }
+
+    // Overlap matrices: for each band, the side path's power gain as a quadratic form
+    // in the band gains, averaged over a log sweep weighted by that band's meter response.
+    double weightSum[numBands] {};
+    for (int b = 0; b < numBands; ++b)
+        for (int j = 0; j < numBands; ++j)
+            for (int k = 0; k < numBands; ++k)
+                overlap[b][j][k] = 0.0;
+
+    const double ratio = std::pow(0.49 * fs / 8.0, 1.0 / 159.0);
+    double f = 8.0;
+    for (int n = 0; n < 160; ++n, f *= ratio)
+    {
+        const double w = 2.0 * std::numbers::pi * f / fs;
+        const Complex u(std::cos(w), -std::sin(w)); // e^{-jw}, the unit delay
+        const Complex u2 = u * u;
+
+        Complex lowpass[numCrossovers];
+        for (int k = 0; k < numCrossovers; ++k)
+            lowpass[k] = response(crossoverDesign[k], u, u2);
+
+        Complex c[numBands];
+        c[0] = lowpass[0];
+        for (int j = 1; j < numCrossovers; ++j)
+            c[j] = lowpass[j] - lowpass[j - 1];
+        c[9] = 1.0 - lowpass[8];
+
+        // Re(c_j * conj(c_k)), identical to the complex product for finite values.
+        double cross[numBands][numBands];
+        for (int j = 0; j < numBands; ++j)
+            for (int k = 0; k < numBands; ++k)
+                cross[j][k] = c[j].real() * c[k].real() + c[j].imag() * c[k].imag();
+
+        for (int b = 0; b < numBands; ++b)
+        {
+            const double magnitude = std::abs(response(bandDesign[b], u, u2));
+            const double power = magnitude * magnitude;
+            const double weight = power * power; // two sections in cascade
+            if (weight < 1e-7)
+                continue;
+            weightSum[b] += weight;
+            for (int j = 0; j < numBands; ++j)
+                for (int k = 0; k < numBands; ++k)
+                    overlap[b][j][k] += weight * cross[j][k];
+        }
+    }
+
+    for (int b = 0; b < numBands; ++b)
+    {
+        const double divisor = std::max(weightSum[b], 1e-30);
+        for (int j = 0; j < numBands; ++j)
+            for (int k = 0; k < numBands; ++k)
+            {
+                overlap[b][j][k] /= divisor;
+                overlapByBand[j][k][b] = overlap[b][j][k];
+            }
+    }
+}
+
+} // namespace kr::stereo

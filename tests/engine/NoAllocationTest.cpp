@@ -1,0 +1,104 @@
+#include "EngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+
+// Counting replacements for the global allocation functions of this test binary.
+namespace {
+
+std::atomic<bool> counting { false };
+std::atomic<long> allocations { 0 };
+
+void* allocate(std::size_t size)
+{
+    if (counting.load(std::memory_order_relaxed))
+        allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* allocateAligned(std::size_t size, std::align_val_t alignment)
+{
+    if (counting.load(std::memory_order_relaxed))
+        allocations.fetch_add(1, std::memory_order_relaxed);
+    const auto a = static_cast<std::size_t>(alignment);
+    if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a))
+        return p;
+    throw std::bad_alloc();
+}
+
+} // namespace
+
+void* operator new(std::size_t size) { return allocate(size); }
+void* operator new[](std::size_t size) { return allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    try { return allocate(size); } catch (...) { return nullptr; }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    try { return allocate(size); } catch (...) { return nullptr; }
+}
+void* operator new(std::size_t size, std::align_val_t a) { return allocateAligned(size, a); }
+void* operator new[](std::size_t size, std::align_val_t a) { return allocateAligned(size, a); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+
+using namespace orvane::test;
+
+TEST(NoAllocation, TheCounterSeesAllocations)
+{
+    counting = true;
+    const long before = allocations.load();
+    auto* p = new int(3);
+    const long after = allocations.load();
+    counting = false;
+    delete p;
+    EXPECT_EQ(after, before + 1);
+}
+
+TEST(NoAllocation, ProcessRetunePrepareAndResetNeverAllocate)
+{
+    auto engine = preparedEngine(48000.0, EngineParams {});
+    Stereo s = partlyCorrelatedNoise(48000, 26);
+    const auto tuned = kr::stereo::computeBandCentres(1.0f, 5.0f, 1.0f);
+    const int sizes[] { 1, 512, 7, 4096, 33, 64, 2, 1000 };
+    std::atomic<int> generation { 0 };
+
+    counting = true;
+    allocations = 0;
+    int pos = 0;
+    for (int block = 0; block < 200; ++block)
+    {
+        EngineParams p;
+        p.width = 40.0 + (block % 9) * 20.0;
+        p.safe = block % 5 != 0;
+        p.monoBelow = block % 2 == 0 ? 20.0 : 300.0;
+        p.audition = block % 3;
+        p.autoMatch = block % 7 != 3;
+        p.assistActive = block >= 60 && block < 150;
+        p.centres = block >= 100 ? tuned : kr::stereo::fixedBandCentres;
+        if (block == 120)
+            generation.store(2, std::memory_order_release);
+        const int n = sizes[block % std::size(sizes)];
+        if (pos + n > s.size())
+            pos = 0;
+        engine->process(s.left.data() + pos, s.right.data() + pos, n, p, generation);
+        pos += n;
+        if (block == 170)
+            engine->reset();
+        if (block == 180)
+            engine->prepare(48000.0, p);
+    }
+    counting = false;
+    EXPECT_EQ(allocations.load(), 0);
+}

@@ -1,0 +1,147 @@
+#include "EngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using namespace orvane::test;
+
+TEST(Robustness, SilenceInGivesSilenceOutAndNeutralMeters)
+{
+    std::vector<EngineParams> settings(6);
+    settings[0] = neutralParams();
+    settings[1].width = 220.0;
+    settings[2].monoBelow = 400.0;
+    settings[2].outputDb = 12.0;
+    settings[3].audition = 1;
+    settings[4].audition = 2;
+    settings[4].width = 0.0;
+    settings[5].assistActive = true;
+    settings[5].trimHigh = 50.0;
+    for (const auto& p : settings)
+    {
+        auto engine = preparedEngine(48000.0, p);
+        Stereo s { std::vector<float>(20000, 0.0f), std::vector<float>(20000, 0.0f) };
+        std::atomic<int> generation { 3 };
+        runBlocks(*engine, s, p, { 97 }, generation);
+        for (int i = 0; i < s.size(); ++i)
+        {
+            ASSERT_EQ(s.left[static_cast<std::size_t>(i)], 0.0f);
+            ASSERT_EQ(s.right[static_cast<std::size_t>(i)], 0.0f);
+        }
+        for (int b = 0; b < 10; ++b)
+        {
+            EXPECT_EQ(engine->meters.bandCorr[b].load(), 1.0f);
+            EXPECT_EQ(engine->meters.bandHeld[b].load(), 1.0f);
+        }
+        EXPECT_EQ(engine->meters.given.load(), static_cast<float>(p.width));
+        EXPECT_EQ(engine->meters.monoLoss.load(), 0.0f);
+        EXPECT_EQ(engine->meters.correlation.load(), 1.0f);
+    }
+}
+
+TEST(Robustness, AFreshEngineShowsConstructedMetersAndMovesNothing)
+{
+    ImageEngine engine;
+    EXPECT_EQ(engine.sampleRate, 48000.0);
+    EXPECT_EQ(engine.meters.correlation.load(), 1.0f);
+    EXPECT_EQ(engine.meters.monoLoss.load(), 0.0f);
+    EXPECT_EQ(engine.meters.given.load(), 100.0f);
+    for (int b = 0; b < 10; ++b)
+    {
+        EXPECT_EQ(engine.meters.bandCorr[b].load(), 0.0f);
+        EXPECT_EQ(engine.meters.bandHeld[b].load(), 0.0f);
+    }
+    EXPECT_EQ(engine.paramSmooth, 0.0);
+    EXPECT_EQ(engine.windowLength, 4800);
+
+    // Before any prepare nothing glides: a new OUTPUT setting is not reached.
+    EngineParams p;
+    p.outputDb = -6.0;
+    Stereo s = uncorrelatedNoise(512, 25);
+    run(engine, s, p);
+    EXPECT_EQ(engine.outputGain, 1.0);
+    EXPECT_EQ(engine.monoBelowCutoff, 120.0);
+    for (float x : s.left)
+        ASSERT_TRUE(std::isfinite(x));
+
+    // Prepare resets and republishes: band arrays now read 1.
+    engine.prepare(48000.0, p);
+    EXPECT_EQ(engine.meters.bandHeld[3].load(), 1.0f);
+    EXPECT_EQ(engine.meters.bandCorr[3].load(), 1.0f);
+}
+
+TEST(Robustness, GuardedOutputIsFiniteForAnyInputBlockSizeAndRate)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float hostile[] { std::numeric_limits<float>::quiet_NaN(), inf, -inf, 1e30f, -1e30f,
+                            std::numeric_limits<float>::max(), std::numeric_limits<float>::denorm_min(),
+                            -std::numeric_limits<float>::min(), 0.0f, 1.0f };
+    for (double fs : { 8000.0, 22050.0, 44100.0, 192000.0, 384000.0 })
+    {
+        SCOPED_TRACE(fs);
+        EngineParams p;
+        p.width = 220.0;
+        p.monoBelow = 400.0;
+        p.outputDb = 12.0;
+        GuardedHost host(fs, 512, p);
+        Noise noise(static_cast<std::uint64_t>(fs));
+        std::uint64_t pick = 1;
+        for (int block = 0; block < 40; ++block)
+        {
+            pick = pick * 6364136223846793005ull + 1442695040888963407ull;
+            const int size = static_cast<int>((pick >> 33) % 8193); // 0 ... 8192
+            FakeBuffer buffer(2, size);
+            for (auto& channel : buffer.data)
+                for (float& x : channel)
+                {
+                    pick = pick * 6364136223846793005ull + 1442695040888963407ull;
+                    x = (pick >> 60) == 0 ? hostile[(pick >> 40) % std::size(hostile)] : noise.next();
+                }
+            host.params.audition = block % 3;
+            host.params.assistActive = block % 4 == 1;
+            host.generation.store(block / 8);
+            host.processBlock(buffer);
+            for (const auto& channel : buffer.data)
+                for (float x : channel)
+                    ASSERT_TRUE(std::isfinite(x) && std::abs(x) <= 1000.0f) << "block " << block;
+        }
+        EXPECT_GT(host.guard.tripCount, 0u);
+
+        // Clean programme afterwards plays normally.
+        host.params.audition = 0;
+        FakeBuffer clean(2, 4096);
+        for (auto& channel : clean.data)
+            for (float& x : channel)
+                x = 0.5f * noise.next();
+        const unsigned long trips = host.guard.tripCount;
+        host.processBlock(clean);
+        EXPECT_EQ(host.guard.tripCount, trips);
+        EXPECT_GT(rms(clean.data[0], 0, 4096), 0.05);
+        for (float x : clean.data[1])
+            ASSERT_TRUE(std::isfinite(x));
+    }
+}
+
+TEST(Robustness, EmptyBlocksChangeNothing)
+{
+    EngineParams p;
+    p.outputDb = -12.0;
+    auto engine = preparedEngine(48000.0, EngineParams {});
+    std::atomic<int> generation { 0 };
+    float l = 0.0f, r = 0.0f;
+    engine->process(&l, &r, 0, p, generation);
+    EXPECT_EQ(engine->outputGainTarget, 1.0);
+    EXPECT_EQ(engine->settings.outputDb, 0.0);
+}
+
+TEST(Robustness, AnUnusableRateKeepsThePreviousOne)
+{
+    for (double rate : { 0.0, -44100.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() })
+    {
+        auto engine = preparedEngine(44100.0, EngineParams {});
+        engine->prepare(rate, EngineParams {});
+        EXPECT_EQ(engine->sampleRate, 44100.0) << rate;
+        EXPECT_TRUE(std::isfinite(engine->crossoverLowpass.b0[4]) && std::isfinite(engine->paramSmooth));
+    }
+}
