@@ -58,6 +58,11 @@ export async function openPage(context, { embed = true, clock = false } = {}) {
   if (clock) await page.clock.install({ time: 1_000_000 });
   await page.goto(pathToFileURL(PAGE).href);
   await page.waitForFunction(() => window.KR && typeof window.KR.setParam === 'function');
+  if (clock) {
+    // From here on the page's time moves only when a test runs it forward.
+    const now = await page.evaluate(() => Date.now());
+    await page.clock.pauseAt(now + 1000);
+  }
   if (embed) await page.evaluate(EMBED_FIX);
   await page.evaluate(() => {
     window.__sent = [];
