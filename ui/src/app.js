@@ -380,8 +380,10 @@ export function createApp(root, send) {
     if (tip) {
       setText($('tip-title'), tip.title);
       setText($('tip-body'), tip.body);
-      setStyle(box, 'left', state.tipX + 'px');
-      setStyle(box, 'top', state.tipY + 'px');
+      // The anchor is measured from the root's outer edge; absolute positions
+      // start inside its border.
+      setStyle(box, 'left', state.tipX - root.clientLeft + 'px');
+      setStyle(box, 'top', state.tipY - root.clientTop + 'px');
       setStyle(box, 'transform', state.tipBelow ? 'translate(-50%, 0)' : 'translate(-50%, -100%)');
     }
   }

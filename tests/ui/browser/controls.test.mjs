@@ -1,12 +1,12 @@
-import test from 'node:test';
+import test, { before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { launch, openPage, sent, text, centre } from './page-harness.mjs';
 
 let browser;
-test.before(async () => {
+before(async () => {
   browser = await launch();
 });
-test.after(async () => {
+after(async () => {
   await browser.close();
 });
 

@@ -1,14 +1,14 @@
-import test from 'node:test';
+import test, { before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { launch, openPage, text, ensureArtifacts, EMBED_FIX, PAGE } from './page-harness.mjs';
 import { readFileSync } from 'node:fs';
 
 let browser;
-test.before(async () => {
+before(async () => {
   browser = await launch();
 });
-test.after(async () => {
+after(async () => {
   await browser.close();
 });
 
