@@ -31,7 +31,8 @@ const PITCHES = [440, 432];
 
 export function createApp(root, send) {
   const state = initialState();
-  let live = false;
+  // Set for good by the first meters or correlation push from the native side.
+  let _live = false;
   let tick = 0;
   let tickTimer = null;
   let assistTimer = null;
@@ -94,13 +95,13 @@ export function createApp(root, send) {
     render();
     send('assist.run', 1);
     clearTimeout(assistTimer);
-    assistTimer = setTimeout(assistTimedOut, live ? LIVE_TIMEOUT_MS : OFFLINE_TIMEOUT_MS);
+    assistTimer = setTimeout(assistTimedOut, _live ? LIVE_TIMEOUT_MS : OFFLINE_TIMEOUT_MS);
   }
 
   function assistTimedOut() {
     assistTimer = null;
     if (state.assist !== 'listening') return;
-    if (live) {
+    if (_live) {
       // The native run has ended by now; whatever it said is already shown.
       state.assist = 'idle';
       render();
@@ -156,21 +157,28 @@ export function createApp(root, send) {
   }
 
   // ---- input ----------------------------------------------------------
+  // A drag follows the pointer anywhere in the window until the button is released.
+  function _knobDown(key, e) {
+    e.preventDefault();
+    const ys = e.clientY;
+    const vs = state[key];
+    const move = (ev) => setKnob(key, dragValue(key, vs, ys, ev.clientY));
+    const up = () => {
+      window.removeEventListener('mousemove', move);
+      window.removeEventListener('mouseup', up);
+    };
+    window.addEventListener('mousemove', move);
+    window.addEventListener('mouseup', up);
+  }
+
+  function _reset(key) {
+    setKnob(key, KNOBS[key].reset);
+  }
+
   for (const key of Object.keys(knobs)) {
     const face = knobs[key].face;
-    face.addEventListener('mousedown', (e) => {
-      e.preventDefault();
-      const ys = e.clientY;
-      const vs = state[key];
-      const move = (ev) => setKnob(key, dragValue(key, vs, ys, ev.clientY));
-      const up = () => {
-        window.removeEventListener('mousemove', move);
-        window.removeEventListener('mouseup', up);
-      };
-      window.addEventListener('mousemove', move);
-      window.addEventListener('mouseup', up);
-    });
-    face.addEventListener('dblclick', () => setKnob(key, KNOBS[key].reset));
+    face.addEventListener('mousedown', (e) => _knobDown(key, e));
+    face.addEventListener('dblclick', () => _reset(key));
   }
 
   $('safe-pill').addEventListener('click', (e) => {
@@ -248,7 +256,6 @@ export function createApp(root, send) {
 
   $('btn-tips').addEventListener('click', () => {
     state.tooltips = !state.tooltips;
-    if (!state.tooltips) state.tipKey = null;
     render();
     send('help.tooltips', state.tooltips);
   });
@@ -400,12 +407,12 @@ export function createApp(root, send) {
       if (applySetParam(state, bind, value)) render();
     },
     setMeters(o) {
-      live = true;
+      _live = true;
       applyMeters(state, o);
       render();
     },
     setCorrelation(c) {
-      live = true;
+      _live = true;
       applyCorrelation(state, c);
       render();
     },
@@ -436,5 +443,5 @@ export function createApp(root, send) {
     root.removeEventListener('mouseleave', onLeave);
   }
 
-  return { state, api, start, destroy, render, isLive: () => live, assistFresh: () => assistFresh(state) };
+  return { state, api, start, destroy, render, isLive: () => _live, assistFresh: () => assistFresh(state) };
 }
