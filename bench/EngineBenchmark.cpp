@@ -1,1 +1,203 @@
-int main() { return 0; }
+// Cost of the width engine per stereo sample at 48 kHz in 512-sample blocks,
+// against a bare loop of as many independent biquad sections as the engine runs.
+
+#include "engine/ImageEngine.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
+namespace {
+
+using kr::stereo::EngineParams;
+using kr::stereo::ImageEngine;
+
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+constexpr int numBlocks = 64; // a loop of noise, long enough to keep the governor honest
+
+// The processor flushes denormals for every block; do the same here.
+void flushDenormals()
+{
+#if defined(__SSE__)
+    _mm_setcsr(_mm_getcsr() | 0x8040);
+#endif
+}
+
+std::vector<float> noise(std::uint64_t seed, int n)
+{
+    std::vector<float> out(static_cast<std::size_t>(n));
+    std::uint64_t s = seed;
+    for (auto& x : out)
+    {
+        s ^= s << 13;
+        s ^= s >> 7;
+        s ^= s << 17;
+        x = static_cast<float>(static_cast<double>(s >> 11) * (1.0 / 9007199254740992.0) - 0.5);
+    }
+    return out;
+}
+
+void setCounters(benchmark::State& state)
+{
+    const double samples = static_cast<double>(state.iterations()) * blockSize;
+    state.counters["ns_per_sample"] = benchmark::Counter(samples * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["realtime_x"] = benchmark::Counter(samples / sampleRate, benchmark::Counter::kIsRate);
+}
+
+enum class Case
+{
+    neutral,
+    safeHeld,
+    assist,
+    retune
+};
+
+void runEngine(benchmark::State& state, Case which)
+{
+    flushDenormals();
+    EngineParams params;
+    if (which == Case::neutral)
+    {
+        params.safe = false;
+        params.monoBelow = 20.0;
+    }
+    if (which == Case::safeHeld)
+        params.width = 220.0;
+    if (which == Case::assist)
+        params.assistActive = true;
+
+    EngineParams tuned = params;
+    tuned.centres = kr::stereo::computeBandCentres(1.0f, 3.0f, 0.0f);
+
+    auto engine = std::make_unique<ImageEngine>();
+    engine->prepare(sampleRate, params);
+    const std::vector<float> left = noise(1, blockSize * numBlocks), right = noise(2, blockSize * numBlocks);
+    std::vector<float> l(blockSize), r(blockSize);
+    std::atomic<int> generation { 1 };
+
+    // Settle the governor first so the held case measures held bands.
+    for (int i = 0; i < 200; ++i)
+    {
+        const std::size_t at = static_cast<std::size_t>((i % numBlocks) * blockSize);
+        std::copy_n(left.begin() + static_cast<long>(at), blockSize, l.begin());
+        std::copy_n(right.begin() + static_cast<long>(at), blockSize, r.begin());
+        engine->process(l.data(), r.data(), blockSize, params, generation);
+    }
+    int heldBands = 0;
+    for (int b = 0; b < ImageEngine::numBands; ++b)
+        heldBands += engine->heldGain[b] < 1.0 ? 1 : 0;
+
+    long block = 0;
+    for (auto _ : state)
+    {
+        const std::size_t at = static_cast<std::size_t>((block % numBlocks) * blockSize);
+        std::copy_n(left.begin() + static_cast<long>(at), blockSize, l.begin());
+        std::copy_n(right.begin() + static_cast<long>(at), blockSize, r.begin());
+        // Every block of the retune case switches the centres, so each one retunes.
+        const EngineParams& p = (which == Case::retune && (block & 1) != 0) ? tuned : params;
+        engine->process(l.data(), r.data(), blockSize, p, generation);
+        benchmark::DoNotOptimize(l.data());
+        benchmark::DoNotOptimize(r.data());
+        ++block;
+    }
+    setCounters(state);
+    state.counters["held_bands"] = heldBands;
+}
+
+// 72 independent sections per sample: the engine's one high-pass, two region
+// filters, nine crossovers and three banks of ten two-section band-passes.
+void bareBiquads(benchmark::State& state)
+{
+    flushDenormals();
+    constexpr int sections = 72;
+    struct Bank
+    {
+        double b0[sections], b1[sections], b2[sections], a1[sections], a2[sections], s1[sections] {}, s2[sections] {};
+    };
+    auto bank = std::make_unique<Bank>();
+    for (int i = 0; i < sections; ++i)
+    {
+        kr::stereo::Biquad design;
+        design.setBandpass(30.0 * (1 + i), sampleRate);
+        bank->b0[i] = design.b0;
+        bank->b1[i] = design.b1;
+        bank->b2[i] = design.b2;
+        bank->a1[i] = design.a1;
+        bank->a2[i] = design.a2;
+    }
+    const std::vector<float> input = noise(3, blockSize * numBlocks);
+    long block = 0;
+    for (auto _ : state)
+    {
+        const float* x = input.data() + (block % numBlocks) * blockSize;
+        Bank& k = *bank;
+        for (int n = 0; n < blockSize; ++n)
+        {
+            const double in = x[n];
+            for (int i = 0; i < sections; ++i)
+            {
+                const double y = k.b0[i] * in + k.s1[i];
+                k.s1[i] = k.b1[i] * in - k.a1[i] * y + k.s2[i];
+                k.s2[i] = k.b2[i] * in - k.a2[i] * y;
+            }
+        }
+        benchmark::DoNotOptimize(k.s1);
+        benchmark::ClobberMemory();
+        ++block;
+    }
+    setCounters(state);
+}
+
+// Keeps each run's time per iteration so the ratios can be printed at the end.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const auto& run : runs)
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+                nsPerBlock[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    std::map<std::string, double> nsPerBlock;
+};
+
+} // namespace
+
+BENCHMARK_CAPTURE(runEngine, neutral, Case::neutral);
+BENCHMARK_CAPTURE(runEngine, safe_held_width220, Case::safeHeld);
+BENCHMARK_CAPTURE(runEngine, assist_active, Case::assist);
+BENCHMARK_CAPTURE(runEngine, retune_every_block, Case::retune);
+BENCHMARK(bareBiquads)->Name("bare_72_biquads");
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    const auto bare = reporter.nsPerBlock.find("bare_72_biquads");
+    if (bare != reporter.nsPerBlock.end() && bare->second > 0.0)
+    {
+        std::printf("\nengine / bare loop of 72 biquads (goal for SAFE held: within 1.5x)\n");
+        for (const auto& [name, ns] : reporter.nsPerBlock)
+            if (name != bare->first)
+                std::printf("  %-40s %.2fx\n", name.c_str(), ns / bare->second);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

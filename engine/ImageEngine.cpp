@@ -150,6 +150,136 @@ void ImageEngine::reset() noexcept
     publish();
 }
 
+void ImageEngine::splitSide(const float* left, const float* right, int length, Stretch& st) noexcept
+{
+    for (int i = 0; i < length; ++i)
+    {
+        monoBelowOn = stepToward(monoBelowOn, monoBelowOnTarget, rampStep);
+
+        const double xL = left[i];
+        const double xR = right[i];
+        const double mid = (xL + xR) * 0.5;
+        const double side = (xL - xR) * 0.5;
+
+        const double highpassed = monoBelowHighpass.process(side);
+        const double s1 = side + (highpassed - side) * monoBelowOn;
+
+        for (int r = 0; r < numRegions; ++r)
+            regionWidth[r] = glide(regionWidth[r], regionWidthTarget[r], paramSmooth);
+
+        const double lowRegion = regionLowpass.process(s1);
+        const double highRegion = regionHighpass.process(s1);
+        const double s2 = regionWidth[1] * s1 + (regionWidth[0] - regionWidth[1]) * lowRegion
+                        + (regionWidth[2] - regionWidth[1]) * highRegion;
+
+        // Telescoping sum over the crossover chain: band k's gain applies between
+        // crossovers k-1 and k. Kept strictly sequential.
+        double lowpassed[numCrossovers];
+        crossoverLowpass.process(s2, lowpassed);
+        double s3 = bandGain[9] * s2;
+        for (int k = 0; k < numCrossovers; ++k)
+            s3 += (bandGain[k] - bandGain[k + 1]) * lowpassed[k];
+        for (int b = 0; b < numBands; ++b)
+            bandGain[b] += bandGainStep[b];
+
+        st.mid[i] = mid;
+        st.side[i] = side;
+        st.s2[i] = s2;
+        st.s3[i] = s3;
+    }
+}
+
+namespace {
+
+// One sample through both sections of one band of a bank.
+inline double bandPass(BandPassBank& bank, int b, double x) noexcept
+{
+    const double first = bank.b0[b] * x + bank.s1[0][b];
+    bank.s1[0][b] = bank.b1[b] * x - bank.a1[b] * first + bank.s2[0][b];
+    bank.s2[0][b] = bank.b2[b] * x - bank.a2[b] * first;
+
+    const double second = bank.b0[b] * first + bank.s1[1][b];
+    bank.s1[1][b] = bank.b1[b] * first - bank.a1[b] * second + bank.s2[1][b];
+    bank.s2[1][b] = bank.b2[b] * first - bank.a2[b] * second;
+    return second;
+}
+
+} // namespace
+
+template <bool withAssist>
+void ImageEngine::measureBands(int length, const Stretch& st) noexcept
+{
+    for (int i = 0; i < length; ++i)
+    {
+        const double mid = st.mid[i];
+        const double s2 = st.s2[i];
+        const double s3 = st.s3[i];
+        const double side = st.side[i];
+        // One pass over the bands runs all three meter banks, so each band's
+        // values stay in registers from filter to energy.
+        for (int b = 0; b < numBands; ++b)
+        {
+            const double m = bandPass(midBand, b, mid);
+            const double p = bandPass(preBand, b, s2);
+            const double q = bandPass(postBand, b, s3);
+            midEnergy[b] += meterCoeff * (m * m - midEnergy[b]);
+            preEnergy[b] += meterCoeff * (p * p - preEnergy[b]);
+            postEnergy[b] += meterCoeff * (q * q - postEnergy[b]);
+            midPostCross[b] += meterCoeff * (m * q - midPostCross[b]);
+            if constexpr (withAssist)
+            {
+                const double r = bandPass(rawSideBand, b, side);
+                bandMidEnergy[b] += m * m;
+                bandSideEnergy[b] += r * r;
+            }
+        }
+    }
+}
+
+void ImageEngine::writeOutput(float* left, float* right, int length, const Stretch& st) noexcept
+{
+    for (int i = 0; i < length; ++i)
+    {
+        const double mid = st.mid[i];
+        const double side = st.side[i];
+        const double s3 = st.s3[i];
+
+        const double outL = mid + s3;
+        const double outR = mid - s3;
+        lrProduct += corrCoeff * (outL * outR - lrProduct);
+        leftEnergy += corrCoeff * (outL * outL - leftEnergy);
+        rightEnergy += corrCoeff * (outR * outR - rightEnergy);
+
+        partialMono += mid * mid;
+        partialTotal += mid * mid + s3 * s3;
+        if (++windowCount >= windowLength)
+        {
+            monoRing[ringIndex] = partialMono;
+            totalRing[ringIndex] = partialTotal;
+            ringIndex = (ringIndex + 1) % ringSize;
+            windowCount = 0;
+            partialMono = 0.0;
+            partialTotal = 0.0;
+        }
+
+        inEnergy += matchCoeff * (mid * mid + side * side - inEnergy);
+        outEnergy += matchCoeff * (mid * mid + s3 * s3 - outEnergy);
+        double match = 1.0;
+        if (outEnergy > 1e-14 && inEnergy > 1e-14)
+            match = std::clamp(std::sqrt(inEnergy / outEnergy), matchMin, matchMax);
+        matchOn = stepToward(matchOn, matchOnTarget, rampStep);
+        outputGain = glide(outputGain, outputGainTarget, paramSmooth);
+        const double gain = ((match - 1.0) * matchOn + 1.0) * outputGain;
+
+        auditionMid = glide(auditionMid, auditionMidTarget, auditionCoeff);
+        auditionSideLeft = glide(auditionSideLeft, auditionSideLeftTarget, auditionCoeff);
+        auditionSideRight = glide(auditionSideRight, auditionSideRightTarget, auditionCoeff);
+
+        left[i] = static_cast<float>(gain * (s3 * auditionSideLeft + mid * auditionMid));
+        right[i] = static_cast<float>(gain * (s3 * auditionSideRight + mid * auditionMid));
+    }
+}
+
 void ImageEngine::process(float* left, float* right, int numSamples, const EngineParams& snapshot,
                           const std::atomic<int>& runGeneration) noexcept
 {
@@ -187,7 +317,10 @@ void ImageEngine::process(float* left, float* right, int numSamples, const Engin
         }
     }
 
-    for (int n = 0; n < numSamples; ++n)
+    // The chain runs in stretches that end at the next control tick, one stage at a
+    // time over the whole stretch: each value is computed exactly as in a
+    // sample-by-sample loop, but the shorter loops let the processor overlap samples.
+    for (int n = 0; n < numSamples;)
     {
         if (controlPhase == 0)
         {
@@ -200,92 +333,17 @@ void ImageEngine::process(float* left, float* right, int numSamples, const Engin
                 bandGainTarget[b] = next[b];
             }
         }
-        controlPhase = (controlPhase + 1) % controlPeriod;
+        const int length = std::min(controlPeriod - controlPhase, numSamples - n);
+        controlPhase = (controlPhase + length) % controlPeriod;
 
-        monoBelowOn = stepToward(monoBelowOn, monoBelowOnTarget, rampStep);
-
-        const double xL = left[n];
-        const double xR = right[n];
-        const double mid = (xL + xR) * 0.5;
-        const double side = (xL - xR) * 0.5;
-
-        const double highpassed = monoBelowHighpass.process(side);
-        const double s1 = side + (highpassed - side) * monoBelowOn;
-
-        for (int r = 0; r < numRegions; ++r)
-            regionWidth[r] = glide(regionWidth[r], regionWidthTarget[r], paramSmooth);
-
-        const double lowRegion = regionLowpass.process(s1);
-        const double highRegion = regionHighpass.process(s1);
-        const double s2 = regionWidth[1] * s1 + (regionWidth[0] - regionWidth[1]) * lowRegion
-                        + (regionWidth[2] - regionWidth[1]) * highRegion;
-
-        // Telescoping sum over the crossover chain: band k's gain applies between
-        // crossovers k-1 and k. Kept strictly sequential.
-        double lowpassed[numCrossovers];
-        crossoverLowpass.process(s2, lowpassed);
-        double s3 = bandGain[9] * s2;
-        for (int k = 0; k < numCrossovers; ++k)
-            s3 += (bandGain[k] - bandGain[k + 1]) * lowpassed[k];
-        for (int b = 0; b < numBands; ++b)
-            bandGain[b] += bandGainStep[b];
-
-        double m[numBands], p[numBands], q[numBands];
-        midBand.process(mid, m);
-        preBand.process(s2, p);
-        postBand.process(s3, q);
-        for (int b = 0; b < numBands; ++b)
-        {
-            midEnergy[b] += meterCoeff * (m[b] * m[b] - midEnergy[b]);
-            preEnergy[b] += meterCoeff * (p[b] * p[b] - preEnergy[b]);
-            postEnergy[b] += meterCoeff * (q[b] * q[b] - postEnergy[b]);
-            midPostCross[b] += meterCoeff * (m[b] * q[b] - midPostCross[b]);
-        }
-
-        const double outL = mid + s3;
-        const double outR = mid - s3;
-        lrProduct += corrCoeff * (outL * outR - lrProduct);
-        leftEnergy += corrCoeff * (outL * outL - leftEnergy);
-        rightEnergy += corrCoeff * (outR * outR - rightEnergy);
-
-        partialMono += mid * mid;
-        partialTotal += mid * mid + s3 * s3;
-        if (++windowCount >= windowLength)
-        {
-            monoRing[ringIndex] = partialMono;
-            totalRing[ringIndex] = partialTotal;
-            ringIndex = (ringIndex + 1) % ringSize;
-            windowCount = 0;
-            partialMono = 0.0;
-            partialTotal = 0.0;
-        }
-
+        Stretch stretch;
+        splitSide(left + n, right + n, length, stretch);
         if (assistActive)
-        {
-            double r[numBands];
-            rawSideBand.process(side, r);
-            for (int b = 0; b < numBands; ++b)
-            {
-                bandMidEnergy[b] += m[b] * m[b];
-                bandSideEnergy[b] += r[b] * r[b];
-            }
-        }
-
-        inEnergy += matchCoeff * (mid * mid + side * side - inEnergy);
-        outEnergy += matchCoeff * (mid * mid + s3 * s3 - outEnergy);
-        double match = 1.0;
-        if (outEnergy > 1e-14 && inEnergy > 1e-14)
-            match = std::clamp(std::sqrt(inEnergy / outEnergy), matchMin, matchMax);
-        matchOn = stepToward(matchOn, matchOnTarget, rampStep);
-        outputGain = glide(outputGain, outputGainTarget, paramSmooth);
-        const double gain = ((match - 1.0) * matchOn + 1.0) * outputGain;
-
-        auditionMid = glide(auditionMid, auditionMidTarget, auditionCoeff);
-        auditionSideLeft = glide(auditionSideLeft, auditionSideLeftTarget, auditionCoeff);
-        auditionSideRight = glide(auditionSideRight, auditionSideRightTarget, auditionCoeff);
-
-        left[n] = static_cast<float>(gain * (s3 * auditionSideLeft + mid * auditionMid));
-        right[n] = static_cast<float>(gain * (s3 * auditionSideRight + mid * auditionMid));
+            measureBands<true>(length, stretch);
+        else
+            measureBands<false>(length, stretch);
+        writeOutput(left + n, right + n, length, stretch);
+        n += length;
     }
 
     publish();

@@ -129,7 +129,20 @@ public:
     static_assert(std::atomic<double>::is_always_lock_free);
 
 private:
+    // Signals of the chain between two control ticks.
+    struct Stretch
+    {
+        double mid[controlPeriod], side[controlPeriod], s2[controlPeriod], s3[controlPeriod];
+    };
+
     void setTargets() noexcept;
+    // Mid/side, MONO BELOW, regional weighting and band gains.
+    void splitSide(const float* left, const float* right, int length, Stretch& stretch) noexcept;
+    // Band meters, and the ASSIST band energies while a run is active.
+    template <bool withAssist>
+    void measureBands(int length, const Stretch& stretch) noexcept;
+    // Broadband meters and the output stage.
+    void writeOutput(float* left, float* right, int length, const Stretch& stretch) noexcept;
 };
 
 } // namespace kr::stereo

@@ -5,12 +5,18 @@
 
 namespace kr::stereo {
 
+namespace {
+
+// Bounds of the per-band trim in natural-log units.
+const double trimFloor = std::log(0.8);
+const double trimCeiling = std::log(1.3);
+
+} // namespace
+
 void ImageEngine::governorStep(double* targets) noexcept
 {
     // During an ASSIST run the governor lets go, so ASSIST hears the unlimited result.
     const bool active = settings.safe && ! settings.assistActive;
-    const double trimFloor = std::log(0.8);
-    const double trimCeiling = std::log(1.3);
 
     double bandTarget[numBands];
     bool anyHeld = false;
@@ -55,15 +61,23 @@ void ImageEngine::governorStep(double* targets) noexcept
 
     for (int pass = 0; pass < 3; ++pass)
     {
+        // g'M g evaluated as g . (M g), both sums in ascending index; since M is
+        // symmetric, (g'M) g gives the same value bit for bit. The ten bands run
+        // side by side, each in its own order.
         double form[numBands] {};
         for (int j = 0; j < numBands; ++j)
+        {
+            double row[numBands] {};
             for (int k = 0; k < numBands; ++k)
             {
-                const double gj = g[j];
                 const double gk = g[k];
                 for (int b = 0; b < numBands; ++b)
-                    form[b] += gj * overlapByBand[j][k][b] * gk;
+                    row[b] += overlapByBand[j][k][b] * gk;
             }
+            const double gj = g[j];
+            for (int b = 0; b < numBands; ++b)
+                form[b] += gj * row[b];
+        }
 
         double next[numBands];
         for (int b = 0; b < numBands; ++b)
