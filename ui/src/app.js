@@ -23,7 +23,7 @@ import { buildKnob } from './view/knobView.js';
 import { buildBands } from './view/bandsView.js';
 import { buildCloud } from './view/gonioView.js';
 
-export const SITE_URL = 'https://www.kestrima.com/?from=orvane';
+export const SITE_URL = 'https://www.kestrima.example/?from=orvane';
 const TICK_MS = 33;
 // Top to bottom in the KEY list.
 const KEY_ORDER = ['E', 'F', 'F#', 'G', 'G#', 'A', 'A#', 'B', 'C', 'C#', 'D', 'D#'];

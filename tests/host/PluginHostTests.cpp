@@ -1,0 +1,166 @@
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct Format
+{
+    const char* name;
+    std::function<std::unique_ptr<juce::AudioPluginFormat>()> make;
+    juce::String bundle;
+};
+
+std::ostream& operator<< (std::ostream& os, const Format& f) { return os << f.name; }
+
+// The plug-in as a host sees it: found in its bundle and instantiated through the format.
+std::unique_ptr<juce::AudioPluginInstance> load (juce::AudioPluginFormat& pluginFormat, const juce::String& bundle,
+                                                 double rate = 48000.0, int block = 512)
+{
+    juce::OwnedArray<juce::PluginDescription> found;
+    pluginFormat.findAllTypesForFile (found, bundle);
+    if (found.isEmpty())
+        return nullptr;
+    juce::String error;
+    return pluginFormat.createInstanceFromDescription (*found[0], rate, block, error);
+}
+
+juce::AudioProcessorParameter* findByName (juce::AudioPluginInstance& p, const juce::String& name)
+{
+    for (auto* param : p.getParameters())
+        if (param->getName (100) == name)
+            return param;
+    return nullptr;
+}
+
+class HostedPlugin : public ::testing::TestWithParam<Format>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (juce::File (GetParam().bundle).exists()) << GetParam().bundle;
+        format = GetParam().make();
+        plugin = load (*format, GetParam().bundle);
+        ASSERT_NE (plugin, nullptr) << "the host could not load " << GetParam().bundle;
+    }
+    std::unique_ptr<juce::AudioPluginFormat> format; // outlives the instance it made
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+};
+} // namespace
+
+TEST_P (HostedPlugin, IdentityAndBuses)
+{
+    EXPECT_EQ (plugin->getName(), "Orvane");
+    EXPECT_EQ (plugin->getPluginDescription().manufacturerName, "KESTRIMA");
+    EXPECT_FALSE (plugin->acceptsMidi());
+    EXPECT_EQ (plugin->getTotalNumInputChannels(), 2);
+    EXPECT_EQ (plugin->getTotalNumOutputChannels(), 2);
+    EXPECT_EQ (plugin->getLatencySamples(), 0);
+
+    auto layout = plugin->getBusesLayout();
+    EXPECT_TRUE (plugin->checkBusesLayoutSupported (layout));
+    layout.inputBuses.getReference (0) = juce::AudioChannelSet::mono();
+    layout.outputBuses.getReference (0) = juce::AudioChannelSet::mono();
+    EXPECT_FALSE (plugin->setBusesLayout (layout)) << "mono must be refused";
+}
+
+TEST_P (HostedPlugin, FourteenParametersWithRangesAndDefaultTexts)
+{
+    struct Row { const char* name; const char* defaultText; const char* textAtZero; const char* textAtOne; };
+    const Row rows[] = {
+        { "Width", "100", "0", "220" },
+        { "Mono Below", "120.0000000", "20.0000000", "400.0000000" },
+        { "Safe", "On", "Off", "On" },
+        { "Output", "0.0", "-12.0", "12.0" },
+        { "Trim Low", "0", "-50", "50" },
+        { "Trim Mid", "0", "-50", "50" },
+        { "Trim High", "0", "-50", "50" },
+        { "Audition", "OFF", "OFF", "DIFF" },
+        { "Output Match", "On", "Off", "On" },
+        { "ASSIST Margin", "MODERATE", "MILD", "AGGRESSIVE" },
+        { "ASSIST Run", "Off", "Off", "On" },
+        { "Tune", "On", "Off", "On" },
+        { "Key", "G", "A", "G#" },
+        { "Pitch", "440", "440", "432" },
+    };
+    int ours = 0;
+    for (const auto& r : rows)
+    {
+        auto* param = findByName (*plugin, r.name);
+        ASSERT_NE (param, nullptr) << r.name;
+        ++ours;
+        EXPECT_TRUE (param->isAutomatable()) << r.name;
+        EXPECT_EQ (param->getCurrentValueAsText(), r.defaultText) << r.name;
+        EXPECT_EQ (param->getText (0.0f, 100), r.textAtZero) << r.name;
+        EXPECT_EQ (param->getText (1.0f, 100), r.textAtOne) << r.name;
+    }
+    // Nothing else but a host-side bypass switch that a format may add.
+    for (auto* param : plugin->getParameters())
+    {
+        bool known = false;
+        for (const auto& r : rows)
+            known = known || param->getName (100) == r.name;
+        EXPECT_TRUE (known || param->getName (100).containsIgnoreCase ("bypass")) << param->getName (100);
+    }
+}
+
+TEST_P (HostedPlugin, ProcessesAStereoBlock)
+{
+    plugin->prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 512; ++i)
+    {
+        buffer.setSample (0, i, 0.25f * std::sin (0.05f * (float) i));
+        buffer.setSample (1, i, 0.25f * std::sin (0.05f * (float) i));
+    }
+    juce::AudioBuffer<float> input (buffer);
+    for (int block = 0; block < 8; ++block)
+    {
+        buffer.makeCopyOf (input);
+        plugin->processBlock (buffer, midi);
+    }
+    // A mono signal at default settings stays mono, finite and at about its level.
+    double diff = 0, energyIn = 0, energyOut = 0;
+    for (int i = 0; i < 512; ++i)
+    {
+        const float l = buffer.getSample (0, i), r = buffer.getSample (1, i);
+        ASSERT_TRUE (std::isfinite (l) && std::isfinite (r));
+        diff += std::abs (l - r);
+        energyIn += input.getSample (0, i) * input.getSample (0, i);
+        energyOut += l * l;
+    }
+    EXPECT_LT (diff, 1e-3);
+    EXPECT_NEAR (energyOut / energyIn, 1.0, 0.05);
+    plugin->releaseResources();
+}
+
+TEST_P (HostedPlugin, StateRoundTripsThroughTheHostApi)
+{
+    auto* width = findByName (*plugin, "Width");
+    auto* key = findByName (*plugin, "Key");
+    ASSERT_TRUE (width != nullptr && key != nullptr);
+    width->setValueNotifyingHost (0.75f);
+    key->setValueNotifyingHost (key->getValueForText ("C#"));
+    const auto widthText = width->getCurrentValueAsText();
+    EXPECT_EQ (widthText, "165");
+
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+    ASSERT_GT (state.getSize(), 0u);
+
+    width->setValueNotifyingHost (0.1f);
+    key->setValueNotifyingHost (0.0f);
+    plugin->setStateInformation (state.getData(), (int) state.getSize());
+    // Some formats deliver restored values asynchronously through the message loop.
+    for (int i = 0; i < 50 && width->getCurrentValueAsText() != widthText; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_EQ (width->getCurrentValueAsText(), widthText);
+    EXPECT_EQ (key->getCurrentValueAsText(), "C#");
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    BuiltBundles, HostedPlugin,
+    ::testing::Values (Format { "VST3", [] { return std::make_unique<juce::VST3PluginFormat>(); }, ORVANE_VST3_BUNDLE },
+                       Format { "LV2", [] { return std::make_unique<juce::LV2PluginFormat>(); }, ORVANE_LV2_BUNDLE }),
+    [] (const auto& info) { return std::string (info.param.name); });
