@@ -48,13 +48,6 @@ std::vector<float> noise(std::uint64_t seed, int n)
     return out;
 }
 
-void setCounters(benchmark::State& state)
-{
-    const double samples = static_cast<double>(state.iterations()) * blockSize;
-    state.counters["ns_per_sample"] = benchmark::Counter(samples * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["realtime_x"] = benchmark::Counter(samples / sampleRate, benchmark::Counter::kIsRate);
-}
-
 enum class Case
 {
     neutral,
@@ -111,7 +104,6 @@ void runEngine(benchmark::State& state, Case which)
         benchmark::DoNotOptimize(r.data());
         ++block;
     }
-    setCounters(state);
     state.counters["held_bands"] = heldBands;
 }
 
@@ -156,18 +148,23 @@ void bareBiquads(benchmark::State& state)
         benchmark::ClobberMemory();
         ++block;
     }
-    setCounters(state);
 }
 
-// Keeps each run's time per iteration so the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter
+// Keeps the best CPU time per block of each case (over repetitions) for the summary.
+class SummaryReporter : public benchmark::ConsoleReporter
 {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const auto& run : runs)
             if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                nsPerBlock[run.benchmark_name()] = run.GetAdjustedRealTime();
+            {
+                const std::string name = run.run_name.str();
+                const double ns = run.GetAdjustedCPUTime();
+                auto [it, inserted] = nsPerBlock.emplace(name, ns);
+                if (! inserted && ns < it->second)
+                    it->second = ns;
+            }
         ConsoleReporter::ReportRuns(runs);
     }
 
@@ -187,16 +184,19 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    RatioReporter reporter;
+    SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     const auto bare = reporter.nsPerBlock.find("bare_72_biquads");
-    if (bare != reporter.nsPerBlock.end() && bare->second > 0.0)
+    std::printf("\n%-34s %14s %14s %16s\n", "case (48 kHz, 512-sample blocks)", "ns per sample", "real-time x", "vs bare loop");
+    for (const auto& [name, ns] : reporter.nsPerBlock)
     {
-        std::printf("\nengine / bare loop of 72 biquads (goal for SAFE held: within 1.5x)\n");
-        for (const auto& [name, ns] : reporter.nsPerBlock)
-            if (name != bare->first)
-                std::printf("  %-40s %.2fx\n", name.c_str(), ns / bare->second);
+        const double nsPerSample = ns / blockSize;
+        const double realTime = (blockSize / sampleRate) / (ns * 1e-9);
+        if (bare != reporter.nsPerBlock.end() && bare->second > 0.0)
+            std::printf("%-34s %14.1f %14.0f %15.2fx\n", name.c_str(), nsPerSample, realTime, ns / bare->second);
+        else
+            std::printf("%-34s %14.1f %14.0f %16s\n", name.c_str(), nsPerSample, realTime, "-");
     }
     benchmark::Shutdown();
     return 0;

@@ -191,16 +191,17 @@ void ImageEngine::splitSide(const float* left, const float* right, int length, S
 
 namespace {
 
-// One sample through both sections of one band of a bank.
-inline double bandPass(BandPassBank& bank, int b, double x) noexcept
+// One sample through both sections of one band. retune writes the same
+// coefficients into all four banks, so the meters read them from one bank.
+inline double bandPass(const BandPassBank& c, BandPassBank& bank, int b, double x) noexcept
 {
-    const double first = bank.b0[b] * x + bank.s1[0][b];
-    bank.s1[0][b] = bank.b1[b] * x - bank.a1[b] * first + bank.s2[0][b];
-    bank.s2[0][b] = bank.b2[b] * x - bank.a2[b] * first;
+    const double first = c.b0[b] * x + bank.s1[0][b];
+    bank.s1[0][b] = c.b1[b] * x - c.a1[b] * first + bank.s2[0][b];
+    bank.s2[0][b] = c.b2[b] * x - c.a2[b] * first;
 
-    const double second = bank.b0[b] * first + bank.s1[1][b];
-    bank.s1[1][b] = bank.b1[b] * first - bank.a1[b] * second + bank.s2[1][b];
-    bank.s2[1][b] = bank.b2[b] * first - bank.a2[b] * second;
+    const double second = c.b0[b] * first + bank.s1[1][b];
+    bank.s1[1][b] = c.b1[b] * first - c.a1[b] * second + bank.s2[1][b];
+    bank.s2[1][b] = c.b2[b] * first - c.a2[b] * second;
     return second;
 }
 
@@ -219,16 +220,16 @@ void ImageEngine::measureBands(int length, const Stretch& st) noexcept
         // values stay in registers from filter to energy.
         for (int b = 0; b < numBands; ++b)
         {
-            const double m = bandPass(midBand, b, mid);
-            const double p = bandPass(preBand, b, s2);
-            const double q = bandPass(postBand, b, s3);
+            const double m = bandPass(midBand, midBand, b, mid);
+            const double p = bandPass(midBand, preBand, b, s2);
+            const double q = bandPass(midBand, postBand, b, s3);
             midEnergy[b] += meterCoeff * (m * m - midEnergy[b]);
             preEnergy[b] += meterCoeff * (p * p - preEnergy[b]);
             postEnergy[b] += meterCoeff * (q * q - postEnergy[b]);
             midPostCross[b] += meterCoeff * (m * q - midPostCross[b]);
             if constexpr (withAssist)
             {
-                const double r = bandPass(rawSideBand, b, side);
+                const double r = bandPass(midBand, rawSideBand, b, side);
                 bandMidEnergy[b] += m * m;
                 bandSideEnergy[b] += r * r;
             }

@@ -51,6 +51,14 @@ TEST(Retune, CentresAndCrossoversStayBelowNyquist)
         {
             const Biquad s = engine->midBand.section(b, 0);
             EXPECT_TRUE(std::isfinite(s.b0) && std::isfinite(s.a1) && std::isfinite(s.a2));
+            // All eight sections of a band share one design.
+            for (const auto* bank : { &engine->preBand, &engine->postBand, &engine->rawSideBand })
+            {
+                EXPECT_EQ(bank->b0[b], s.b0);
+                EXPECT_EQ(bank->b2[b], s.b2);
+                EXPECT_EQ(bank->a1[b], s.a1);
+                EXPECT_EQ(bank->a2[b], s.a2);
+            }
         }
     }
 }
