@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#if defined(__SSE__)
+#if defined(__SSE__) || defined(_M_X64)
 #include <xmmintrin.h>
 #endif
 
@@ -29,7 +29,7 @@ constexpr int numBlocks = 64; // a loop of noise, long enough to keep the govern
 // The processor flushes denormals for every block; do the same here.
 void flushDenormals()
 {
-#if defined(__SSE__)
+#if defined(__SSE__) || defined(_M_X64)
     _mm_setcsr(_mm_getcsr() | 0x8040);
 #endif
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -20,14 +22,26 @@ void* allocate(std::size_t size)
     throw std::bad_alloc();
 }
 
+// Over-allocates with malloc and keeps the raw pointer just below the aligned block,
+// so the aligned deletes can free it on every platform.
 void* allocateAligned(std::size_t size, std::align_val_t alignment)
 {
     if (counting.load(std::memory_order_relaxed))
         allocations.fetch_add(1, std::memory_order_relaxed);
-    const auto a = static_cast<std::size_t>(alignment);
-    if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a))
-        return p;
-    throw std::bad_alloc();
+    const auto a = std::max(static_cast<std::size_t>(alignment), sizeof(void*));
+    void* raw = std::malloc(size + a + sizeof(void*));
+    if (raw == nullptr)
+        throw std::bad_alloc();
+    const auto base = reinterpret_cast<std::uintptr_t>(raw) + sizeof(void*);
+    void* aligned = reinterpret_cast<void*>((base + a - 1) / a * a);
+    static_cast<void**>(aligned)[-1] = raw;
+    return aligned;
+}
+
+void freeAligned(void* p) noexcept
+{
+    if (p != nullptr)
+        std::free(static_cast<void**>(p)[-1]);
 }
 
 } // namespace
@@ -48,22 +62,29 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { freeAligned(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { freeAligned(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { freeAligned(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { freeAligned(p); }
 
 using namespace orvane::test;
 
 TEST(NoAllocation, TheCounterSeesAllocations)
 {
+    struct alignas(64) Wide
+    {
+        double x[8];
+    };
     counting = true;
     const long before = allocations.load();
     auto* p = new int(3);
+    auto* w = new Wide {};
     const long after = allocations.load();
     counting = false;
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(w) % 64, 0u);
     delete p;
-    EXPECT_EQ(after, before + 1);
+    delete w;
+    EXPECT_EQ(after, before + 2);
 }
 
 TEST(NoAllocation, ProcessRetunePrepareAndResetNeverAllocate)

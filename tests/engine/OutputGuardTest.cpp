@@ -64,7 +64,7 @@ TEST(OutputGuard, ScopeSilencesTheBlockThenRepreparesAtLeast16SamplesAndResets)
         int channels, blockSize;
         std::string prepared;
     };
-    for (const Case c : { Case { 2, 8, "prepare 44100 16" }, Case { 2, 512, "prepare 44100 512" },
+    for (const Case& c : { Case { 2, 8, "prepare 44100 16" }, Case { 2, 512, "prepare 44100 512" },
                           Case { 1, 0, "prepare 44100 16" } })
     {
         OutputGuard guard;

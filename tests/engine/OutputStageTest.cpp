@@ -12,7 +12,7 @@ TEST(OutputStage, LevelMatchSettlesAtTheInverseSideGain)
     {
         double width, expected;
     };
-    for (const Case c : { Case { 200.0, std::sqrt(2.0 / 5.0) }, Case { 0.0, std::sqrt(2.0) } })
+    for (const Case& c : { Case { 200.0, std::sqrt(2.0 / 5.0) }, Case { 0.0, std::sqrt(2.0) } })
     {
         SCOPED_TRACE(c.width);
         EngineParams p = neutralParams();
