@@ -1,0 +1,249 @@
+#include "editor/PageProtocol.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace orvane::page
+{
+
+const char* const embedFixScript =
+    "if(!document.getElementById('kr-embedfix')){var st=document.createElement('style');st.id='kr-embedfix';"
+    "st.textContent='html,body{margin:0!important;padding:0!important;overflow:hidden!important;background:#000!important;}"
+    "::-webkit-scrollbar{width:0!important;height:0!important;display:none!important;}:focus{outline:none!important;}"
+    "#ov-root{position:fixed!important;left:0!important;top:0!important;width:100%!important;height:100%!important;"
+    "margin:0!important;transform:none!important;border-radius:0!important;box-shadow:none!important;clip-path:none!important;}';"
+    "(document.head||document.documentElement).appendChild(st);}var dr=document.querySelector('[data-demo-only]');if(dr)dr.remove();";
+
+const char* const bridgeScript =
+    "if(window.KR){window.KR.onParam=function(b,v){window.__JUCE__.backend.emitEvent('krparam',{bind:b,value:v});};}"
+    "window.open=function(){return null;};"
+    "if(window.__JUCE__&&window.__JUCE__.backend)window.__JUCE__.backend.emitEvent('krparam',{bind:'__warmup__',value:0});";
+
+const char* const assistListeningJs = "if(window.KR&&KR.setAssist)KR.setAssist('listening');";
+const char* const assistIdleJs = "if(window.KR&&KR.setAssist)KR.setAssist('idle');";
+
+juce::String fixed (double value, int decimals)
+{
+    // to_chars ignores the C locale, which a host (or GTK) may have set to one
+    // with a decimal comma; its fixed output matches printf's %.Nf otherwise.
+    char buffer[400];
+    const auto result = std::to_chars (buffer, buffer + sizeof (buffer), value, std::chars_format::fixed, decimals);
+    if (result.ec != std::errc())
+        return "0";
+    return juce::String (buffer, (size_t) (result.ptr - buffer));
+}
+
+juce::String wholeNumber (double value)
+{
+    if (! std::isfinite (value))
+        return "0";
+    const auto r = std::round (value);
+    return juce::exactlyEqual (r, 0.0) ? juce::String ("0") : fixed (r, 0); // never "-0"
+}
+
+int leadingInt (const juce::String& text)
+{
+    auto p = text.getCharPointer();
+    auto c = p.getAndAdvance();
+    while (c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r')
+        c = p.getAndAdvance();
+
+    bool negative = false;
+    if (c == '+' || c == '-')
+    {
+        negative = (c == '-');
+        c = p.getAndAdvance();
+    }
+
+    long long n = 0;
+    constexpr long long limit = (long long) std::numeric_limits<int>::max() + 1;
+    while (c >= '0' && c <= '9')
+    {
+        n = std::min (limit, n * 10 + (c - '0'));
+        c = p.getAndAdvance();
+    }
+
+    if (negative)
+        return (int) std::max (-n, (long long) std::numeric_limits<int>::min());
+    return (int) std::min (n, (long long) std::numeric_limits<int>::max());
+}
+
+juce::String jsString (const juce::String& text)
+{
+    static const char hex[] = "0123456789abcdef";
+    juce::String out;
+    out.preallocateBytes ((size_t) text.getNumBytesAsUTF8() + 2);
+    out << '"';
+
+    auto unit = [&out] (uint32_t u)
+    {
+        const char e[] = { '\\', 'u', hex[(u >> 12) & 15], hex[(u >> 8) & 15], hex[(u >> 4) & 15], hex[u & 15], 0 };
+        out << e;
+    };
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = (uint32_t) p.getAndAdvance();
+        if (c == '\n')
+            out << "\\n";
+        else if (c == '\r')
+            out << "\\r";
+        else if (c == '"')
+            out << "\\\"";
+        else if (c == '\\')
+            out << "\\\\";
+        else if (c >= 0x20 && c <= 0x7e)
+            out << (char) c;
+        else if (c <= 0xffff)
+            unit (c);
+        else
+        {
+            const auto v = c - 0x10000;
+            unit (0xd800 + ((v >> 10) & 0x3ff));
+            unit (0xdc00 + (v & 0x3ff));
+        }
+    }
+
+    out << '"';
+    return out;
+}
+
+double numberOf (const juce::var& value)
+{
+    return static_cast<double> (value);
+}
+
+bool isOn (const juce::var& value)
+{
+    if (value.isBool())
+        return static_cast<bool> (value);
+    if (value.isString())
+    {
+        const auto text = value.toString();
+        return text == "true" || text == "1";
+    }
+    return ! juce::exactlyEqual (numberOf (value), 0.0);
+}
+
+static int clampIndex (double index, int count)
+{
+    if (count <= 0 || std::isnan (index))
+        return 0;
+    return (int) juce::jlimit (0.0, (double) (count - 1), index);
+}
+
+int choiceFromVar (const juce::var& value, const juce::StringArray& choices, bool byNumber)
+{
+    if (byNumber)
+    {
+        const auto k = std::round (numberOf (value));
+        for (int i = 0; i < choices.size(); ++i)
+            if (juce::exactlyEqual ((double) leadingInt (choices[i]), k))
+                return i;
+        return 0;
+    }
+
+    if (value.isString())
+    {
+        const auto t = value.toString().trim();
+        for (int i = 0; i < choices.size(); ++i)
+            if (choices[i].equalsIgnoreCase (t))
+                return i;
+        return clampIndex (leadingInt (t), choices.size());
+    }
+
+    if (value.isBool())
+        return static_cast<bool> (value) ? 1 : 0;
+
+    return clampIndex (std::trunc (numberOf (value)), choices.size());
+}
+
+juce::String valueText (int kind, float x, const juce::StringArray* choices)
+{
+    const auto index = [&] { return clampIndex (std::trunc ((double) x), choices->size()); };
+
+    switch (kind)
+    {
+        case integer:      return wholeNumber (x);
+        case oneDecimal:   return fixed (x, 1);
+        case boolean:      return x >= 0.5f ? "true" : "false";
+        case choiceText:   return choices != nullptr && ! choices->isEmpty() ? jsString ((*choices)[index()]) : juce::String ("\"\"");
+        case choiceIndex:  return std::isfinite (x) ? juce::String ((long long) std::trunc ((double) x)) : juce::String ("0");
+        case choiceNumber: return juce::String (choices != nullptr && ! choices->isEmpty() ? leadingInt ((*choices)[index()]) : 0);
+        default:           return "0";
+    }
+}
+
+static float plainValue (juce::AudioProcessorValueTreeState& params, const char* paramId)
+{
+    if (auto* raw = params.getRawParameterValue (paramId))
+        return raw->load (std::memory_order_relaxed);
+    return 0.0f;
+}
+
+juce::String valueText (juce::AudioProcessorValueTreeState& params, const Bind& row)
+{
+    auto* choice = dynamic_cast<juce::AudioParameterChoice*> (params.getParameter (row.paramId));
+    return valueText (row.kind, plainValue (params, row.paramId), choice != nullptr ? &choice->choices : nullptr);
+}
+
+juce::String setParamJs (juce::AudioProcessorValueTreeState& params, const Bind& row)
+{
+    return "KR.setParam('" + juce::String (row.bind) + "'," + valueText (params, row) + ");";
+}
+
+juce::String paramPush (juce::AudioProcessorValueTreeState& params, const std::array<bool, numBinds>& rows)
+{
+    juce::String js ("if(window.KR&&KR.setParam){");
+    for (int i = 0; i < numBinds; ++i)
+        if (rows[(size_t) i])
+            js << setParamJs (params, binds[(size_t) i]);
+    js << "}";
+    return js;
+}
+
+juce::String metersJs (const kr::stereo::Meters& meters, double width, double trimLow, double trimMid, double trimHigh)
+{
+    constexpr auto relaxed = std::memory_order_relaxed;
+    juce::String corr, held, given;
+
+    for (int i = 0; i < 10; ++i)
+    {
+        const auto* sep = i == 0 ? "" : ",";
+        const double trim = i <= 2 ? trimLow : (i <= 6 ? trimMid : trimHigh);
+        const double asked = juce::jlimit (0.0, 220.0, width + trim);
+        const float heldGain = meters.bandHeld[i].load (relaxed);
+
+        corr << sep << fixed (meters.bandCorr[i].load (relaxed), 3);
+        held << sep << (heldGain < 0.99f ? "true" : "false");
+        given << sep << fixed (asked * (double) heldGain, 1);
+    }
+
+    juce::String js ("if(window.KR&&KR.setMeters)KR.setMeters({correlation:");
+    js << fixed (meters.correlation.load (relaxed), 3)
+       << ",monoLoss:" << fixed (meters.monoLoss.load (relaxed), 2)
+       << ",bandCorr:[" << corr
+       << "],bandHeld:[" << held
+       << "],bandGiven:[" << given << "]"
+       << ",given:" << fixed (meters.given.load (relaxed), 1)
+       << ",monoLossWarn:" << fixed (monoLossWarnDb, 1)
+       << "});";
+    return js;
+}
+
+juce::String metersJs (const kr::stereo::Meters& meters, juce::AudioProcessorValueTreeState& params)
+{
+    return metersJs (meters,
+                     plainValue (params, ids::width),
+                     plainValue (params, ids::trimLow),
+                     plainValue (params, ids::trimMid),
+                     plainValue (params, ids::trimHigh));
+}
+
+juce::String assistResultJs (double width)
+{
+    return "if(window.KR&&KR.assistResult)KR.assistResult({width:" + wholeNumber (width) + ",output:0});";
+}
+
+} // namespace orvane::page

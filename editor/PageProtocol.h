@@ -1,0 +1,112 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "engine/Meters.h"
+#include "plugin/ParameterIds.h"
+
+#include <array>
+
+// The texts exchanged with the control page, kept free of the web view so that
+// every call can be built and checked without a display.
+namespace orvane::page
+{
+
+// How a parameter's value is written into a KR.setParam call.
+enum ValueKind
+{
+    integer = 0,      // whole number
+    oneDecimal = 1,   // %.1f
+    boolean = 2,      // true / false
+    choiceText = 3,   // the choice's text as a quoted literal
+    choiceIndex = 4,  // the choice's index
+    choiceNumber = 5  // the number at the start of the choice's text
+};
+
+// One row of the bind table: parameter, the page's name for it, how its value is written.
+struct Bind
+{
+    const char* paramId;
+    const char* bind;
+    int kind;
+};
+
+inline constexpr int numBinds = 13;
+
+// The row number is the index of the row's echo flag and the order of a push.
+inline constexpr std::array<Bind, numBinds> binds { {
+    { ids::tuneOn,          "tune.on",          boolean },
+    { ids::tuneKey,         "tune.key",         choiceIndex },
+    { ids::pitch,           "pitch",            choiceNumber },
+    { ids::width,           "width",            integer },
+    { ids::trimLow,         "trim.low",         integer },
+    { ids::trimMid,         "trim.mid",         integer },
+    { ids::trimHigh,        "trim.high",        integer },
+    { ids::monoBelow,       "mono.below",       integer },
+    { ids::safe,            "safe",             boolean },
+    { ids::audition,        "audition",         choiceText },
+    { ids::output,          "output",           oneDecimal },
+    { ids::autoMatch,       "output.match",     boolean },
+    { ids::assistIntensity, "assist.intensity", choiceText },
+} };
+
+inline constexpr int autoMatchRow = 11;
+
+// Fits the page to the editor's window; adds its style element only once per document.
+extern const char* const embedFixScript;
+// Connects KR.onParam to the native "krparam" event and disables window.open.
+extern const char* const bridgeScript;
+
+extern const char* const assistListeningJs;
+extern const char* const assistIdleJs;
+
+// The mono-loss level (dB) at which the page may warn.
+inline constexpr double monoLossWarnDb = -1.5;
+
+// Fixed-point text with the given number of decimals, as printf's %.Nf writes it
+// in the POSIX locale, whatever locale the host has set.
+juce::String fixed (double value, int decimals);
+
+// Nearest whole number, halves away from zero.
+juce::String wholeNumber (double value);
+
+// The number at the start of a text, as atoi reads it (0 when there is none);
+// saturates instead of overflowing.
+int leadingInt (const juce::String& text);
+
+// A double-quoted script string literal; anything outside printable ASCII is
+// written as \uXXXX (surrogate pairs above U+FFFF).
+juce::String jsString (const juce::String& text);
+
+// The framework's numeric reading of a page value.
+double numberOf (const juce::var& value);
+
+// A switch value from the page: a boolean as itself, a text only "true" or "1",
+// anything else by its number.
+bool isOn (const juce::var& value);
+
+// The choice a page value names: by the number in the choice texts, or by text
+// (ignoring case and surrounding white space), or by index.
+int choiceFromVar (const juce::var& value, const juce::StringArray& choices, bool byNumber);
+
+// The value text of one kind for the plain value x; choices is null when the
+// parameter is not a choice.
+juce::String valueText (int kind, float x, const juce::StringArray* choices);
+
+// The value text of a row, read lock-free from the parameter state.
+juce::String valueText (juce::AudioProcessorValueTreeState& params, const Bind& row);
+
+// One KR.setParam call for a row.
+juce::String setParamJs (juce::AudioProcessorValueTreeState& params, const Bind& row);
+
+// A guarded push holding the calls of the given rows, in row order.
+juce::String paramPush (juce::AudioProcessorValueTreeState& params, const std::array<bool, numBinds>& rows);
+
+// The meters call. The region widths are the plain values of "width" and the trims.
+juce::String metersJs (const kr::stereo::Meters& meters, double width, double trimLow, double trimMid, double trimHigh);
+juce::String metersJs (const kr::stereo::Meters& meters, juce::AudioProcessorValueTreeState& params);
+
+// The ASSIST answer call; the width is rounded to a whole number.
+juce::String assistResultJs (double width);
+
+} // namespace orvane::page

@@ -1,0 +1,338 @@
+#include "editor/WebUiEditor.h"
+
+#include <BinaryData.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace page = orvane::page;
+namespace ids = orvane::ids;
+
+WebUiEditor::WebUiEditor (OrvaneProcessor& p)
+    : juce::AudioProcessorEditor (p),
+      processor (p)
+{
+    evaluate = [this] (const juce::String& script)
+    {
+        if (browser != nullptr)
+            browser->evaluateJavascript (script);
+    };
+    openUrl = [] (const juce::URL& url) { url.launchInDefaultBrowser(); };
+    openFile = [] (const juce::File& file) { file.startAsProcess(); };
+
+    for (int row = 0; row < page::numBinds; ++row)
+    {
+        bindIndex[binds[(size_t) row].paramId] = row;
+        processor.params.addParameterListener (binds[(size_t) row].paramId, this);
+    }
+
+    setWantsKeyboardFocus (false);
+    setSize (width, height);
+    lastAnswerCount = processor.answerCount;
+    startTimer (tickMs);
+}
+
+WebUiEditor::~WebUiEditor()
+{
+    stopTimer();
+
+    for (const auto& row : binds)
+        processor.params.removeParameterListener (row.paramId, this);
+
+    // A drag still in progress must not leave the host's gesture open.
+    for (const auto& [paramId, tick] : openGestures)
+        if (auto* param = processor.params.getParameter (paramId))
+            param->endChangeGesture();
+    openGestures.clear();
+}
+
+juce::WebBrowserComponent::Options WebUiEditor::makeOptions()
+{
+    return juce::WebBrowserComponent::Options {}
+        .withNativeIntegrationEnabled()
+        .withResourceProvider ([] (const juce::String& path) { return provide (path); })
+        .withEventListener ("krparam", [this] (const juce::var& payload) { handleEvent (payload); });
+}
+
+void WebUiEditor::createBrowserWhenShowing()
+{
+    if (browser != nullptr || ! isShowing())
+        return;
+
+    browser = std::make_unique<juce::WebBrowserComponent> (makeOptions());
+    addAndMakeVisible (*browser);
+    browser->setWantsKeyboardFocus (false);
+    resized();
+
+    // Shown only after the page's tick: load it now rather than never.
+    if (pageRequested)
+        browser->goToURL (juce::WebBrowserComponent::getResourceProviderRoot());
+}
+
+void WebUiEditor::visibilityChanged()
+{
+    createBrowserWhenShowing();
+}
+
+void WebUiEditor::parentHierarchyChanged()
+{
+    createBrowserWhenShowing();
+}
+
+void WebUiEditor::resized()
+{
+    if (browser != nullptr)
+        browser->setBounds (0, 0, getWidth(), getHeight());
+}
+
+std::optional<juce::WebBrowserComponent::Resource> WebUiEditor::provide (const juce::String& path)
+{
+    const auto name = path.fromLastOccurrenceOf ("/", false, false);
+
+    if (! path.isEmpty() && path != "/" && name.containsChar ('.'))
+        return std::nullopt;
+
+    const auto* bytes = reinterpret_cast<const std::byte*> (BinaryData::Orvane_embed_html);
+    return juce::WebBrowserComponent::Resource { std::vector<std::byte> (bytes, bytes + BinaryData::Orvane_embed_htmlSize),
+                                                 "text/html" };
+}
+
+//==============================================================================
+void WebUiEditor::timerCallback()
+{
+    createBrowserWhenShowing();
+
+    const int t = ticks;
+
+    if (! pageRequested)
+    {
+        if (t >= pageRequestTick)
+        {
+            pageRequested = true;
+            if (browser != nullptr)
+                browser->goToURL (juce::WebBrowserComponent::getResourceProviderRoot());
+        }
+        ticks = t + 1;
+        return;
+    }
+
+    evaluate (page::metersJs (processor.engine.meters, processor.params));
+
+    if (processor.runState == OrvaneProcessor::runListening && ! listeningAnnounced)
+    {
+        listeningAnnounced = true;
+        evaluate (page::assistListeningJs);
+    }
+
+    if (processor.answerCount != lastAnswerCount)
+    {
+        lastAnswerCount = processor.answerCount;
+        listeningAnnounced = false;
+        evaluate (processor.answerOk ? page::assistResultJs (processor.answerWidth)
+                                     : juce::String (page::assistIdleJs));
+    }
+
+    for (auto it = openGestures.begin(); it != openGestures.end();)
+    {
+        if (t - it->second >= gestureEndTicks)
+        {
+            if (auto* param = processor.params.getParameter (it->first))
+                param->endChangeGesture();
+            it = openGestures.erase (it);
+        }
+        else
+        {
+            ++it;
+        }
+    }
+
+    if (t <= lastScriptTick)
+    {
+        evaluate (page::bridgeScript);
+        evaluate (page::embedFixScript);
+    }
+
+    if (t <= lastFullPushTick)
+    {
+        std::array<bool, page::numBinds> all;
+        all.fill (true);
+        evaluate (page::paramPush (processor.params, all));
+        for (auto& flag : dirty)
+            flag.store (false, std::memory_order_relaxed);
+    }
+    else
+    {
+        bool any = false;
+        for (const auto& flag : dirty)
+            any = any || flag.load (std::memory_order_relaxed);
+
+        if (any)
+        {
+            std::array<bool, page::numBinds> rows {};
+            for (size_t i = 0; i < rows.size(); ++i)
+                rows[i] = dirty[i].exchange (false, std::memory_order_acq_rel);
+            evaluate (page::paramPush (processor.params, rows));
+        }
+    }
+
+    ticks = t + 1;
+}
+
+void WebUiEditor::parameterChanged (const juce::String& parameterID, float)
+{
+    if (applyingFromPage.load (std::memory_order_acquire))
+        return;
+
+    const auto found = bindIndex.find (parameterID);
+    if (found != bindIndex.end())
+        dirty[(size_t) found->second].store (true, std::memory_order_relaxed);
+}
+
+//==============================================================================
+void WebUiEditor::handleEvent (const juce::var& payload)
+{
+    const auto bind = payload.isObject() ? payload.getProperty ("bind", {}).toString() : juce::String();
+    const auto value = payload.isObject() ? payload.getProperty ("value", {}) : juce::var();
+
+    if (bind == "__warmup__" || bind == "help.tooltips")
+        return;
+
+    if (bind == "brand.site")
+        return openSite();
+
+    if (bind == "help.manual")
+        return openManual();
+
+    if (bind == "assist.run")
+    {
+        listeningAnnounced = true;
+        processor.startAssist();
+        return;
+    }
+
+    if (bind == "assist.cancel")
+    {
+        listeningAnnounced = false;
+        processor.assist.capturing.store (false, std::memory_order_release);
+        processor.runState = OrvaneProcessor::runIdle;
+        processor.assistActive.store (false, std::memory_order_release);
+        return;
+    }
+
+    if (bind == "tune.on")           return setBool (ids::tuneOn, value);
+    if (bind == "tune.key")          return setChoice (ids::tuneKey, value, false);
+    if (bind == "pitch")             return setChoice (ids::pitch, value, true);
+    if (bind == "width")             return setFloat (ids::width, value);
+    if (bind == "trim.low")          return setFloat (ids::trimLow, value);
+    if (bind == "trim.mid")          return setFloat (ids::trimMid, value);
+    if (bind == "trim.high")         return setFloat (ids::trimHigh, value);
+    if (bind == "mono.below")        return setFloat (ids::monoBelow, value);
+    if (bind == "safe")              return setBool (ids::safe, value);
+    if (bind == "audition")          return setChoice (ids::audition, value, false);
+    if (bind == "output.match")      return setBool (ids::autoMatch, value);
+    if (bind == "assist.intensity")  return setChoice (ids::assistIntensity, value, false);
+
+    if (bind == "output")
+    {
+        setFloat (ids::output, value);
+
+        // A hand-set output level means the user no longer wants it matched.
+        auto* match = processor.params.getRawParameterValue (ids::autoMatch);
+        if (match != nullptr && match->load (std::memory_order_relaxed) >= 0.5f)
+        {
+            setBool (ids::autoMatch, false);
+            dirty[(size_t) page::autoMatchRow].store (true, std::memory_order_release);
+        }
+    }
+}
+
+void WebUiEditor::setFloat (const char* paramId, const juce::var& value)
+{
+    auto* param = dynamic_cast<juce::AudioParameterFloat*> (processor.params.getParameter (paramId));
+    if (param == nullptr)
+        return;
+
+    if (openGestures.count (paramId) == 0)
+        param->beginChangeGesture();
+    openGestures[paramId] = ticks;
+
+    // The parameter clamps to its range anyway; clamping first keeps a number far
+    // outside float's range (or NaN) from reaching its conversions.
+    auto x = page::numberOf (value);
+    if (std::isnan (x))
+        x = 0.0;
+    const auto& range = param->getNormalisableRange();
+    x = juce::jlimit ((double) range.start, (double) range.end, x);
+
+    applyingFromPage.store (true, std::memory_order_release);
+    param->setValueNotifyingHost (param->convertTo0to1 ((float) x));
+    applyingFromPage.store (false, std::memory_order_release);
+}
+
+void WebUiEditor::setBool (const char* paramId, const juce::var& value)
+{
+    auto* param = dynamic_cast<juce::AudioParameterBool*> (processor.params.getParameter (paramId));
+    if (param == nullptr)
+        return;
+
+    applyingFromPage.store (true, std::memory_order_release);
+    param->beginChangeGesture();
+    param->setValueNotifyingHost (page::isOn (value) ? 1.0f : 0.0f);
+    param->endChangeGesture();
+    applyingFromPage.store (false, std::memory_order_release);
+}
+
+void WebUiEditor::setChoice (const char* paramId, const juce::var& value, bool byNumber)
+{
+    if (auto* param = dynamic_cast<juce::AudioParameterChoice*> (processor.params.getParameter (paramId)))
+        setChoiceIdx (paramId, page::choiceFromVar (value, param->choices, byNumber));
+}
+
+void WebUiEditor::setChoiceIdx (const char* paramId, int index)
+{
+    auto* param = dynamic_cast<juce::AudioParameterChoice*> (processor.params.getParameter (paramId));
+    if (param == nullptr)
+        return;
+
+    applyingFromPage.store (true, std::memory_order_release);
+    param->beginChangeGesture();
+    const auto i = juce::jlimit (0, param->choices.size() - 1, index);
+    param->setValueNotifyingHost (param->convertTo0to1 ((float) i));
+    param->endChangeGesture();
+    applyingFromPage.store (false, std::memory_order_release);
+}
+
+//==============================================================================
+std::array<juce::File, 2> WebUiEditor::manualCandidates()
+{
+    auto under = [] (juce::File::SpecialLocationType where)
+    {
+        return juce::File::getSpecialLocation (where)
+            .getChildFile ("Application Support")
+            .getChildFile ("KESTRIMA")
+            .getChildFile ("Documentation")
+            .getChildFile ("Orvane User Manual.pdf");
+    };
+    return { under (juce::File::commonApplicationDataDirectory), under (juce::File::userApplicationDataDirectory) };
+}
+
+std::optional<juce::File> WebUiEditor::findManual (const std::array<juce::File, 2>& candidates)
+{
+    for (const auto& file : candidates)
+        if (file.existsAsFile())
+            return file;
+    return std::nullopt;
+}
+
+void WebUiEditor::openManual()
+{
+    if (const auto manual = findManual (manualCandidates()))
+        openFile (*manual);
+    else
+        openSite();
+}
+
+void WebUiEditor::openSite()
+{
+    openUrl (juce::URL (ORVANE_SITE_URL));
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include "editor/PageProtocol.h"
+#include "plugin/PluginProcessor.h"
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+// The plug-in's editor: a web view showing the embedded control page, the bridge
+// for the page's "krparam" events, and the 33 ms tick that keeps the page current.
+class WebUiEditor : public juce::AudioProcessorEditor,
+                    public juce::Timer,
+                    public juce::AudioProcessorValueTreeState::Listener
+{
+public:
+    using Bind = orvane::page::Bind;
+    static constexpr const auto& binds = orvane::page::binds;
+
+    static constexpr int width = 1024, height = 600;
+    static constexpr int tickMs = 33;
+    static constexpr int pageRequestTick = 15;
+    static constexpr int lastScriptTick = 59;
+    static constexpr int lastFullPushTick = 30;
+    static constexpr int gestureEndTicks = 6;
+
+    explicit WebUiEditor (OrvaneProcessor& p);
+    ~WebUiEditor() override;
+
+    void resized() override;
+    void timerCallback() override;
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    // Serves the embedded page for every path whose last segment has no full stop.
+    static std::optional<juce::WebBrowserComponent::Resource> provide (const juce::String& path);
+
+    // The "krparam" handler: a page object {bind, value}.
+    void handleEvent (const juce::var& payload);
+
+    // Every script the editor sends to the page goes through here; it does nothing
+    // while the web view does not exist yet.
+    std::function<void (const juce::String&)> evaluate;
+    // Opening the maker's site and the manual leaves the plug-in through these.
+    std::function<void (const juce::URL&)> openUrl;
+    std::function<void (const juce::File&)> openFile;
+
+    // The manual's two possible places, system-wide first.
+    static std::array<juce::File, 2> manualCandidates();
+    // The first candidate that is a file; none when neither is.
+    static std::optional<juce::File> findManual (const std::array<juce::File, 2>& candidates);
+
+    juce::WebBrowserComponent* getBrowser() const noexcept { return browser.get(); }
+    int getTicks() const noexcept { return ticks; }
+    bool hasOpenGesture (const juce::String& paramId) const { return openGestures.count (paramId) != 0; }
+
+private:
+    void visibilityChanged() override;
+    void parentHierarchyChanged() override;
+
+    juce::WebBrowserComponent::Options makeOptions();
+    void createBrowserWhenShowing();
+
+    void setFloat (const char* paramId, const juce::var& value);
+    void setBool (const char* paramId, const juce::var& value);
+    void setChoice (const char* paramId, const juce::var& value, bool byNumber);
+    void setChoiceIdx (const char* paramId, int index);
+    void openManual();
+    void openSite();
+
+    OrvaneProcessor& processor;
+    // Made only once the editor is on screen: a host may build the editor without a
+    // display (LV2's ui.ttl step), and the web view's process needs one.
+    std::unique_ptr<juce::WebBrowserComponent> browser;
+    std::map<juce::String, int> bindIndex;
+    std::array<std::atomic<bool>, orvane::page::numBinds> dirty {};
+    std::map<juce::String, int> openGestures;
+    std::atomic<bool> applyingFromPage { false };
+    int ticks = 0;
+    int lastAnswerCount = 0;
+    bool listeningAnnounced = false;
+    bool pageRequested = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WebUiEditor)
+};

@@ -1,0 +1,559 @@
+#include <gtest/gtest.h>
+
+#include "editor/WebUiEditor.h"
+#include "plugin/PluginProcessor.h"
+
+#include <memory>
+#include <vector>
+
+namespace ids = orvane::ids;
+
+namespace
+{
+// What a host sees of the processor's parameters: values and change gestures.
+struct HostRecorder : juce::AudioProcessorListener
+{
+    struct Event { char what; juce::String id; float value; }; // 'b'egin, 'v'alue, 'e'nd
+
+    explicit HostRecorder (OrvaneProcessor& p) : proc (p) { proc.addListener (this); }
+    ~HostRecorder() override { proc.removeListener (this); }
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+    {
+        events.push_back ({ 'v', idOf (index), value });
+    }
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
+    {
+        events.push_back ({ 'b', idOf (index), 0.0f });
+    }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
+    {
+        events.push_back ({ 'e', idOf (index), 0.0f });
+    }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    juce::String idOf (int index) const
+    {
+        if (auto* p = dynamic_cast<juce::AudioProcessorParameterWithID*> (proc.getParameters()[index]))
+            return p->paramID;
+        return {};
+    }
+
+    // "b", "v", "e" letters for one parameter, in order.
+    std::string trace (const juce::String& id) const
+    {
+        std::string s;
+        for (const auto& e : events)
+            if (e.id == id)
+                s += e.what;
+        return s;
+    }
+
+    OrvaneProcessor& proc;
+    std::vector<Event> events;
+};
+
+juce::var event (const juce::String& bind, const juce::var& value)
+{
+    auto* object = new juce::DynamicObject();
+    object->setProperty ("bind", bind);
+    object->setProperty ("value", value);
+    return juce::var (object);
+}
+
+juce::var eventWithoutValue (const juce::String& bind)
+{
+    auto* object = new juce::DynamicObject();
+    object->setProperty ("bind", bind);
+    return juce::var (object);
+}
+
+bool isPush (const juce::String& js) { return js.startsWith ("if(window.KR&&KR.setParam){"); }
+bool isMeters (const juce::String& js) { return js.startsWith ("if(window.KR&&KR.setMeters)"); }
+
+class EditorBridge : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        makeEditor();
+    }
+
+    void makeEditor()
+    {
+        editor = std::make_unique<WebUiEditor> (proc);
+        // Only the test moves the tick.
+        editor->stopTimer();
+        editor->evaluate = [this] (const juce::String& js) { evaluated.push_back ({ editor->getTicks(), js }); };
+        editor->openUrl = [this] (const juce::URL& url) { opened.push_back (url.toString (true)); };
+        editor->openFile = [this] (const juce::File& file) { opened.push_back (file.getFullPathName()); };
+    }
+
+    void tick (int n = 1)
+    {
+        for (int i = 0; i < n; ++i)
+            editor->timerCallback();
+    }
+
+    // Runs ticks until the editor has run `t` ticks (the next tick is number t).
+    void tickTo (int t)
+    {
+        while (editor->getTicks() < t)
+            tick();
+    }
+
+    std::vector<juce::String> scriptsOfTick (int t) const
+    {
+        std::vector<juce::String> out;
+        for (const auto& [at, js] : evaluated)
+            if (at == t)
+                out.push_back (js);
+        return out;
+    }
+
+    std::vector<juce::String> pushesAfter (size_t from) const
+    {
+        std::vector<juce::String> out;
+        for (size_t i = from; i < evaluated.size(); ++i)
+            if (isPush (evaluated[i].second))
+                out.push_back (evaluated[i].second);
+        return out;
+    }
+
+    float plain (const char* id) const { return proc.params.getRawParameterValue (id)->load(); }
+
+    void hostSets (const char* id, float plainValue)
+    {
+        auto* param = proc.params.getParameter (id);
+        param->setValueNotifyingHost (param->convertTo0to1 (plainValue));
+    }
+
+    OrvaneProcessor proc;
+    std::unique_ptr<WebUiEditor> editor;
+    std::vector<std::pair<int, juce::String>> evaluated;
+    std::vector<juce::String> opened;
+};
+} // namespace
+
+TEST_F (EditorBridge, FixedSizeWithoutHostResizing)
+{
+    EXPECT_EQ (editor->getWidth(), 1024);
+    EXPECT_EQ (editor->getHeight(), 600);
+    EXPECT_FALSE (editor->isResizable());
+    // No display here: the web view is made only once the editor is on screen.
+    EXPECT_EQ (editor->getBrowser(), nullptr);
+}
+
+TEST_F (EditorBridge, StartupSchedule)
+{
+    tickTo (16);
+    EXPECT_TRUE (evaluated.empty()) << "nothing may reach the page before its request on tick 15";
+
+    tickTo (80);
+    const auto push = scriptsOfTick (16).back();
+    const auto first = scriptsOfTick (16);
+    ASSERT_EQ (first.size(), 4u);
+    EXPECT_TRUE (isMeters (first[0]));
+    EXPECT_EQ (first[1], juce::String (orvane::page::bridgeScript));
+    EXPECT_EQ (first[2], juce::String (orvane::page::embedFixScript));
+    EXPECT_EQ (first[3],
+               "if(window.KR&&KR.setParam){KR.setParam('tune.on',true);KR.setParam('tune.key',10);KR.setParam('pitch',440);"
+               "KR.setParam('width',100);KR.setParam('trim.low',0);KR.setParam('trim.mid',0);KR.setParam('trim.high',0);"
+               "KR.setParam('mono.below',120);KR.setParam('safe',true);KR.setParam('audition',\"OFF\");"
+               "KR.setParam('output',0.0);KR.setParam('output.match',true);KR.setParam('assist.intensity',\"MODERATE\");}");
+
+    int fullPushes = 0, bridges = 0, fixes = 0;
+    for (int t = 16; t < 80; ++t)
+    {
+        SCOPED_TRACE (t);
+        const auto scripts = scriptsOfTick (t);
+        ASSERT_FALSE (scripts.empty());
+        EXPECT_TRUE (isMeters (scripts[0])) << "meters come first on every tick";
+        for (const auto& js : scripts)
+        {
+            if (isPush (js))
+            {
+                EXPECT_LE (t, 30);
+                EXPECT_EQ (js, push);
+                ++fullPushes;
+            }
+            bridges += js == orvane::page::bridgeScript ? 1 : 0;
+            fixes += js == orvane::page::embedFixScript ? 1 : 0;
+        }
+        EXPECT_EQ (scripts.size(), t <= 30 ? 4u : (t <= 59 ? 3u : 1u));
+    }
+    EXPECT_EQ (fullPushes, 15);
+    EXPECT_EQ (bridges, 44);
+    EXPECT_EQ (fixes, 44);
+}
+
+TEST_F (EditorBridge, ChangesBeforeTheFullPushesEndAreNotEchoedAgain)
+{
+    tickTo (20);
+    hostSets (ids::width, 150.0f);
+    tickTo (31);
+    const auto mark = evaluated.size();
+    tick (3);
+    EXPECT_TRUE (pushesAfter (mark).empty());
+    EXPECT_TRUE (scriptsOfTick (30).back().contains ("KR.setParam('width',150);"));
+}
+
+TEST_F (EditorBridge, HostAutomationIsEchoedOnceOnTheNextTick)
+{
+    tickTo (40);
+    hostSets (ids::width, 150.0f);
+    hostSets (ids::assistRun, 1.0f); // no row: the page never hears of it
+    auto mark = evaluated.size();
+    tick();
+    EXPECT_EQ (pushesAfter (mark), std::vector<juce::String> { "if(window.KR&&KR.setParam){KR.setParam('width',150);}" });
+
+    mark = evaluated.size();
+    tick (3);
+    EXPECT_TRUE (pushesAfter (mark).empty());
+
+    // Several changes in one tick: one push, row order, values read at push time.
+    hostSets (ids::audition, 2.0f);
+    hostSets (ids::tuneOn, 0.0f);
+    hostSets (ids::output, -1.0f);
+    hostSets (ids::output, -2.5f);
+    mark = evaluated.size();
+    tick();
+    EXPECT_EQ (pushesAfter (mark), std::vector<juce::String> {
+        "if(window.KR&&KR.setParam){KR.setParam('tune.on',false);KR.setParam('audition',\"DIFF\");KR.setParam('output',-2.5);}" });
+}
+
+TEST_F (EditorBridge, MetersFollowTheEngineAndTheWidthsOnEveryTick)
+{
+    tickTo (70);
+    for (int i = 0; i < 10; ++i)
+    {
+        proc.engine.meters.bandCorr[i] = 0.0f;
+        proc.engine.meters.bandHeld[i] = 1.0f;
+    }
+    proc.engine.meters.correlation = 0.25f;
+    hostSets (ids::width, 200.0f);
+    hostSets (ids::trimHigh, 50.0f);
+    tick();
+    const auto scripts = scriptsOfTick (70);
+    ASSERT_FALSE (scripts.empty());
+    EXPECT_TRUE (scripts[0].contains ("correlation:0.250,"));
+    EXPECT_TRUE (scripts[0].contains ("bandGiven:[200.0,200.0,200.0,200.0,200.0,200.0,200.0,220.0,220.0,220.0]")) << scripts[0];
+
+    // bandGiven moves with WIDTH also on a tick without a parameter push (a page edit is not echoed).
+    editor->handleEvent (event ("width", 50));
+    const auto mark = evaluated.size();
+    tick();
+    EXPECT_TRUE (pushesAfter (mark).empty());
+    EXPECT_TRUE (scriptsOfTick (71)[0].contains ("bandGiven:[50.0,50.0,50.0,50.0,50.0,50.0,50.0,100.0,100.0,100.0]"));
+}
+
+TEST_F (EditorBridge, TwoWidthEditsMakeOneGestureThatEndsSixTicksAfterTheLast)
+{
+    HostRecorder host (proc);
+    tickTo (40);
+    editor->handleEvent (event ("width", 120));
+    tick (2);
+    editor->handleEvent (event ("width", 130));
+    EXPECT_EQ (host.trace (ids::width), "bvv");
+    EXPECT_FLOAT_EQ (plain (ids::width), 130.0f);
+
+    // The second edit came at tick count 42: the end is due on tick 48.
+    tickTo (48);
+    EXPECT_EQ (host.trace (ids::width), "bvv");
+    EXPECT_TRUE (editor->hasOpenGesture (ids::width));
+    tick();
+    EXPECT_EQ (host.trace (ids::width), "bvve");
+    EXPECT_FALSE (editor->hasOpenGesture (ids::width));
+    tick (10);
+    EXPECT_EQ (host.trace (ids::width), "bvve");
+
+    // The page already shows its own edits: nothing is echoed.
+    for (const auto& [t, js] : evaluated)
+        EXPECT_FALSE (t > 30 && isPush (js)) << js;
+}
+
+TEST_F (EditorBridge, SwitchAndChoiceEditsAreCompleteGestures)
+{
+    HostRecorder host (proc);
+    editor->handleEvent (event ("safe", false));
+    editor->handleEvent (event ("audition", "mono"));
+    editor->handleEvent (event ("output.match", "true"));
+    EXPECT_EQ (host.trace (ids::safe), "bve");
+    EXPECT_EQ (host.trace (ids::audition), "bve");
+    EXPECT_EQ (host.trace (ids::autoMatch), "bve");
+    EXPECT_FALSE (editor->hasOpenGesture (ids::safe));
+}
+
+TEST_F (EditorBridge, PageEventsSetTheirParameters)
+{
+    struct Case { const char* bind; juce::var value; const char* id; float expected; };
+    const Case cases[] = {
+        { "safe", "TRUE", ids::safe, 0.0f },
+        { "safe", "true", ids::safe, 1.0f },
+        { "safe", 0, ids::safe, 0.0f },
+        { "safe", "1", ids::safe, 1.0f },
+        { "safe", juce::var(), ids::safe, 0.0f },
+        { "safe", 2, ids::safe, 1.0f },
+        { "safe", false, ids::safe, 0.0f },
+        { "safe", true, ids::safe, 1.0f },
+        { "audition", "mono", ids::audition, 1.0f },
+        { "audition", " Diff  ", ids::audition, 2.0f },
+        { "audition", "LOUD", ids::audition, 0.0f },
+        { "audition", "7", ids::audition, 2.0f },
+        { "audition", true, ids::audition, 1.0f },
+        { "audition", 1.9, ids::audition, 1.0f },
+        { "pitch", 432, ids::pitch, 1.0f },
+        { "pitch", 445, ids::pitch, 0.0f },
+        { "pitch", 431.6, ids::pitch, 1.0f },
+        { "pitch", "432", ids::pitch, 1.0f },
+        { "tune.key", 3, ids::tuneKey, 3.0f },
+        { "tune.key", "c#", ids::tuneKey, 4.0f },
+        { "tune.key", 12, ids::tuneKey, 11.0f },
+        { "tune.on", false, ids::tuneOn, 0.0f },
+        { "width", "87.6", ids::width, 88.0f },
+        { "width", 999, ids::width, 220.0f },
+        { "width", 1.0e300, ids::width, 220.0f },
+        { "width", -1.0e300, ids::width, 0.0f },
+        { "trim.low", -12, ids::trimLow, -12.0f },
+        { "trim.mid", 51, ids::trimMid, 50.0f },
+        { "trim.high", 7.4, ids::trimHigh, 7.0f },
+        { "mono.below", 89.4, ids::monoBelow, 89.0f },
+        { "mono.below", 1.0e300, ids::monoBelow, 400.0f },
+        { "assist.intensity", "mild", ids::assistIntensity, 0.0f },
+        { "output.match", 0, ids::autoMatch, 0.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.bind) + " <- " + c.value.toString());
+        editor->handleEvent (event (c.bind, c.value));
+        EXPECT_FLOAT_EQ (plain (c.id), c.expected);
+    }
+}
+
+TEST_F (EditorBridge, MissingValuesReadAsZero)
+{
+    hostSets (ids::monoBelow, 200.0f);
+    hostSets (ids::pitch, 1.0f);
+    hostSets (ids::trimMid, 30.0f);
+    editor->handleEvent (eventWithoutValue ("width"));
+    editor->handleEvent (eventWithoutValue ("mono.below"));
+    editor->handleEvent (eventWithoutValue ("pitch"));
+    editor->handleEvent (eventWithoutValue ("trim.mid"));
+    EXPECT_FLOAT_EQ (plain (ids::width), 0.0f);
+    EXPECT_FLOAT_EQ (plain (ids::monoBelow), 20.0f);
+    EXPECT_FLOAT_EQ (plain (ids::pitch), 0.0f);
+    EXPECT_FLOAT_EQ (plain (ids::trimMid), 0.0f);
+}
+
+TEST_F (EditorBridge, UnknownBindsAndMalformedPayloadsDoNothing)
+{
+    HostRecorder host (proc);
+    editor->handleEvent (event ("Width", 10));
+    editor->handleEvent (event ("width ", 10));
+    editor->handleEvent (event ("__warmup__", 0));
+    editor->handleEvent (event ("help.tooltips", 1));
+    editor->handleEvent (event ("assist_run", 1));
+    editor->handleEvent (juce::var ("width"));
+    editor->handleEvent (juce::var (5));
+    editor->handleEvent (juce::var());
+    juce::Array<juce::var> array { "width", 10 };
+    editor->handleEvent (juce::var (array));
+    EXPECT_TRUE (host.events.empty());
+    EXPECT_FLOAT_EQ (plain (ids::width), 100.0f);
+    EXPECT_TRUE (opened.empty());
+    EXPECT_EQ (proc.runState, OrvaneProcessor::runIdle);
+}
+
+TEST_F (EditorBridge, OutputEditSwitchesMatchingOffAndTellsThePage)
+{
+    HostRecorder host (proc);
+    tickTo (40);
+    editor->handleEvent (event ("output", -3.5));
+    EXPECT_FLOAT_EQ (plain (ids::output), -3.5f);
+    EXPECT_FLOAT_EQ (plain (ids::autoMatch), 0.0f);
+    EXPECT_EQ (host.trace (ids::output), "bv");
+    EXPECT_EQ (host.trace (ids::autoMatch), "bve");
+
+    auto mark = evaluated.size();
+    tick();
+    EXPECT_EQ (pushesAfter (mark), std::vector<juce::String> { "if(window.KR&&KR.setParam){KR.setParam('output.match',false);}" });
+
+    // With matching already off, an output edit leaves it alone and echoes nothing.
+    editor->handleEvent (event ("output", 2));
+    mark = evaluated.size();
+    tick();
+    EXPECT_TRUE (pushesAfter (mark).empty());
+    EXPECT_EQ (host.trace (ids::autoMatch), "bve");
+}
+
+TEST_F (EditorBridge, ClosingTheEditorEndsAnOpenGesture)
+{
+    HostRecorder host (proc);
+    tickTo (40);
+    editor->handleEvent (event ("width", 150));
+    editor->handleEvent (event ("trim.low", 10));
+    tick (2);
+    EXPECT_EQ (host.trace (ids::width), "bv");
+    editor.reset();
+    EXPECT_EQ (host.trace (ids::width), "bve");
+    EXPECT_EQ (host.trace (ids::trimLow), "bve");
+
+    // The listeners are gone with the editor.
+    hostSets (ids::width, 10.0f);
+}
+
+TEST_F (EditorBridge, SiteAndManual)
+{
+    editor->handleEvent (event ("brand.site", 1));
+    ASSERT_EQ (opened.size(), 1u);
+    EXPECT_EQ (opened[0], ORVANE_SITE_URL);
+    EXPECT_TRUE (opened[0].startsWith ("https://"));
+    EXPECT_TRUE (opened[0].endsWith ("?from=orvane"));
+
+    const auto candidates = WebUiEditor::manualCandidates();
+    EXPECT_TRUE (candidates[0].getFullPathName().endsWith ("Application Support/KESTRIMA/Documentation/Orvane User Manual.pdf"));
+    EXPECT_TRUE (candidates[1].getFullPathName().endsWith ("Application Support/KESTRIMA/Documentation/Orvane User Manual.pdf"));
+    EXPECT_TRUE (candidates[0].isAChildOf (juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory)));
+    EXPECT_TRUE (candidates[1].isAChildOf (juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)));
+
+    opened.clear();
+    editor->handleEvent (event ("help.manual", 1));
+    ASSERT_EQ (opened.size(), 1u);
+    if (auto installed = WebUiEditor::findManual (candidates))
+        EXPECT_EQ (opened[0], installed->getFullPathName());
+    else
+        EXPECT_EQ (opened[0], ORVANE_SITE_URL) << "no manual installed: the site instead";
+}
+
+TEST (ManualLookup, FirstCandidateThatIsAFile)
+{
+    juce::TemporaryFile dir;
+    const auto root = dir.getFile();
+    ASSERT_TRUE (root.createDirectory());
+    const auto a = root.getChildFile ("system/Orvane User Manual.pdf");
+    const auto b = root.getChildFile ("user/Orvane User Manual.pdf");
+
+    EXPECT_FALSE (WebUiEditor::findManual ({ a, b }).has_value());
+
+    ASSERT_TRUE (a.createDirectory()); // a folder of that name is no manual
+    ASSERT_TRUE (b.create());
+    EXPECT_EQ (WebUiEditor::findManual ({ a, b }), b);
+
+    ASSERT_TRUE (a.deleteRecursively());
+    ASSERT_TRUE (a.create());
+    EXPECT_EQ (WebUiEditor::findManual ({ a, b }), a);
+    root.deleteRecursively();
+}
+
+TEST_F (EditorBridge, HostStartedRunIsAnnouncedOnce)
+{
+    tickTo (40);
+    hostSets (ids::assistRun, 1.0f);
+    proc.runCycleTick(); // the processor's own timer starts the run
+    ASSERT_EQ (proc.runState, OrvaneProcessor::runListening);
+    EXPECT_FLOAT_EQ (plain (ids::assistRun), 0.0f);
+
+    tick (5);
+    int listening = 0;
+    for (const auto& [t, js] : evaluated)
+        if (js == orvane::page::assistListeningJs)
+        {
+            ++listening;
+            EXPECT_EQ (t, 40);
+        }
+    EXPECT_EQ (listening, 1);
+}
+
+TEST_F (EditorBridge, PageStartedRunIsNotAnnouncedAndCancelStopsIt)
+{
+    tickTo (40);
+    const int answers = proc.answerCount;
+    editor->handleEvent (event ("assist.run", 1));
+    EXPECT_EQ (proc.runState, OrvaneProcessor::runListening);
+    EXPECT_TRUE (proc.assistActive.load());
+    EXPECT_TRUE (proc.assist.capturing.load());
+    tick (3);
+    for (const auto& [t, js] : evaluated)
+        EXPECT_NE (js, orvane::page::assistListeningJs);
+
+    editor->handleEvent (event ("assist.cancel", 1));
+    EXPECT_EQ (proc.runState, OrvaneProcessor::runIdle);
+    EXPECT_FALSE (proc.assistActive.load());
+    EXPECT_FALSE (proc.assist.capturing.load());
+    EXPECT_EQ (proc.answerCount, answers);
+    EXPECT_FLOAT_EQ (plain (ids::assistRun), 0.0f);
+
+    // A run the host starts after a cancel is announced again.
+    proc.startAssist();
+    const auto mark = evaluated.size();
+    tick();
+    int listening = 0;
+    for (size_t i = mark; i < evaluated.size(); ++i)
+        listening += evaluated[i].second == orvane::page::assistListeningJs ? 1 : 0;
+    EXPECT_EQ (listening, 1);
+}
+
+TEST_F (EditorBridge, EachOutcomeReachesThePageOnce)
+{
+    tickTo (40);
+    auto countOf = [this] (const juce::String& js)
+    {
+        int n = 0;
+        for (const auto& e : evaluated)
+            n += e.second == js ? 1 : 0;
+        return n;
+    };
+    const juce::String answer88 = "if(window.KR&&KR.assistResult)KR.assistResult({width:88,output:0});";
+
+    proc.startAssist();
+    tick();
+    proc.runState = OrvaneProcessor::runIdle;
+    proc.answerCount += 1;
+    proc.answerOk = true;
+    proc.answerWidth = 87.5;
+    tick (4);
+    EXPECT_EQ (countOf (answer88), 1);
+    EXPECT_EQ (scriptsOfTick (41).size(), 4u) << "meters, answer, bridge, embed fix";
+    EXPECT_EQ (scriptsOfTick (41)[1], answer88);
+
+    // The announcement was cleared with the outcome: the next host run is told again.
+    proc.startAssist();
+    tick();
+    EXPECT_EQ (countOf (orvane::page::assistListeningJs), 2);
+
+    proc.runState = OrvaneProcessor::runIdle;
+    proc.answerCount += 1;
+    proc.answerOk = false;
+    tick (3);
+    EXPECT_EQ (countOf (orvane::page::assistIdleJs), 1);
+    EXPECT_EQ (countOf (answer88), 1);
+}
+
+TEST (EditorOpening, OutcomesBeforeTheEditorAreNotReplayedAndARunningRunIsAnnouncedOnTick16)
+{
+    OrvaneProcessor proc;
+    proc.answerCount = 3;
+    proc.answerOk = true;
+    proc.answerWidth = 120.0;
+    proc.startAssist();
+
+    WebUiEditor editor (proc);
+    editor.stopTimer();
+    std::vector<std::pair<int, juce::String>> evaluated;
+    editor.evaluate = [&] (const juce::String& js) { evaluated.push_back ({ editor.getTicks(), js }); };
+    for (int i = 0; i < 30; ++i)
+        editor.timerCallback();
+
+    int listening = 0;
+    for (const auto& [t, js] : evaluated)
+    {
+        EXPECT_FALSE (js.contains ("assistResult")) << js;
+        EXPECT_FALSE (js.contains ("'idle'")) << js;
+        if (js == orvane::page::assistListeningJs)
+        {
+            ++listening;
+            EXPECT_EQ (t, 16);
+        }
+    }
+    EXPECT_EQ (listening, 1);
+}

@@ -1,0 +1,410 @@
+// The editor in a real window and web view: the served page must get the
+// parameter values and live meters, its KR.onParam must move the processor's
+// parameters with host gestures, and host changes must reach it.
+//
+// A framework application rather than a plain main(): the web view's helper
+// process is this program started again, and a window under Xvfb needs the
+// application's error handling.
+
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include "editor/WebUiEditor.h"
+#include "plugin/PluginProcessor.h"
+
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <unistd.h>
+#include <vector>
+
+namespace ids = orvane::ids;
+
+namespace
+{
+const juce::String minus = juce::String::fromUTF8 ("\xe2\x88\x92");
+
+struct HostRecorder : juce::AudioProcessorListener
+{
+    explicit HostRecorder (OrvaneProcessor& p) : proc (p) { proc.addListener (this); }
+    ~HostRecorder() override { proc.removeListener (this); }
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { add ('v', index); }
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { add ('b', index); }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { add ('e', index); }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    void add (char what, int index)
+    {
+        if (auto* p = dynamic_cast<juce::AudioProcessorParameterWithID*> (proc.getParameters()[index]))
+            trace[p->paramID] += what;
+    }
+
+    OrvaneProcessor& proc;
+    std::map<juce::String, std::string> trace;
+};
+
+class EditorWindow : public juce::DocumentWindow
+{
+public:
+    explicit EditorWindow (WebUiEditor* editor)
+        : juce::DocumentWindow ("Orvane", juce::Colours::black, 0)
+    {
+        setUsingNativeTitleBar (true);
+        setContentOwned (editor, true);
+        setTopLeftPosition (20, 20);
+        setVisible (true);
+    }
+};
+
+// Everything the page shows of the thirteen bound parameters, as one JSON text.
+const char* const controlsJs = R"JS(
+(function(){
+  var t=function(s){var e=document.querySelector(s);return e?e.textContent:null;};
+  var lit=function(s,i){var e=document.querySelectorAll(s+' .seg')[i];return e?e.classList.contains('lit'):null;};
+  var cur=document.querySelector('#margin-list .current');
+  var m=document.getElementById('matched-on');
+  return JSON.stringify({
+    tuneOn:t('#tune-seg'), key:t('#key-label'), pitch:t('#pitch-label'),
+    width:t('.knob[data-bind="width"] .knob-val'),
+    trimLow:t('.knob[data-bind="trim.low"] .knob-val'),
+    trimMid:t('.knob[data-bind="trim.mid"] .knob-val'),
+    trimHigh:t('.knob[data-bind="trim.high"] .knob-val'),
+    mono:t('.knob[data-bind="mono.below"] .knob-val'),
+    safeOn:lit('#safe-pill',0), safeOff:lit('#safe-pill',1),
+    mono1:lit('#aud-pill',0), diff:lit('#aud-pill',1),
+    output:t('.knob[data-bind="output"] .knob-val'),
+    matched:m?m.style.display!=='none':null,
+    margin:cur?cur.dataset.name:null
+  });
+})()
+)JS";
+
+const char* const metersJs = R"JS(
+(function(){
+  return JSON.stringify({
+    bars:Array.prototype.map.call(document.querySelectorAll('.bar-val'),function(e){return e.textContent;}),
+    overall:(document.getElementById('ro-overall')||{}).textContent
+  });
+})()
+)JS";
+
+const char* const layoutJs = R"JS(
+(function(){
+  var r=document.getElementById('ov-root');var b=r?r.getBoundingClientRect():null;
+  return JSON.stringify({
+    fixes:document.querySelectorAll('#kr-embedfix').length,
+    root:b?[b.left,b.top,b.width,b.height]:null,
+    view:[window.innerWidth,window.innerHeight],
+    demo:document.querySelectorAll('[data-demo-only]').length
+  });
+})()
+)JS";
+} // namespace
+
+class WebViewTestApp : public juce::JUCEApplication, private juce::Timer
+{
+public:
+    const juce::String getApplicationName() override { return "orvane_editor_webview_test"; }
+    const juce::String getApplicationVersion() override { return "1"; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+
+    void initialise (const juce::String&) override
+    {
+        if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        {
+            std::puts ("skipped: no display");
+            setApplicationReturnValue (0);
+            quit();
+            return;
+        }
+
+        processor = std::make_unique<OrvaneProcessor>();
+        presetBeforeOpening();
+        host = std::make_unique<HostRecorder> (*processor);
+        editor = new WebUiEditor (*processor);
+        window = std::make_unique<EditorWindow> (editor);
+
+        buildSteps();
+        startTimer (50);
+    }
+
+    void shutdown() override
+    {
+        stopTimer();
+        window.reset(); // closes the editor and the web view's helper first
+        host.reset();
+        processor.reset();
+
+        std::printf ("%d passed, %d failed\n", passed, failed);
+        std::fflush (stdout);
+        setApplicationReturnValue (failed == 0 && finished ? 0 : 1);
+
+        // Run as its own process group (setsid): take any helper left behind along.
+        if (getpgrp() == getpid())
+        {
+            std::signal (SIGTERM, SIG_IGN);
+            kill (0, SIGTERM);
+        }
+    }
+
+    void systemRequestedQuit() override { quit(); }
+    void anotherInstanceStarted (const juce::String&) override {}
+
+private:
+    struct Step
+    {
+        const char* name;
+        int timeoutMs;
+        std::function<bool()> poll; // true once the step has passed
+    };
+
+    void presetBeforeOpening()
+    {
+        auto set = [this] (const char* id, float plain)
+        {
+            auto* p = processor->params.getParameter (id);
+            p->setValueNotifyingHost (p->convertTo0to1 (plain));
+        };
+        set (ids::tuneOn, 0.0f);
+        set (ids::tuneKey, 3.0f);
+        set (ids::pitch, 1.0f);
+        set (ids::width, 137.0f);
+        set (ids::trimLow, -20.0f);
+        set (ids::trimMid, 13.0f);
+        set (ids::trimHigh, 40.0f);
+        set (ids::monoBelow, 200.0f);
+        set (ids::safe, 0.0f);
+        set (ids::audition, 2.0f);
+        set (ids::output, -3.5f);
+        set (ids::autoMatch, 0.0f);
+        set (ids::assistIntensity, 2.0f);
+
+        const float corr[] = { 0.9f, 0.8f, 0.7f, 0.6f, 0.5f, 0.4f, 0.3f, 0.2f, -0.3f, 0.1f };
+        auto& m = processor->engine.meters;
+        for (int i = 0; i < 10; ++i)
+        {
+            m.bandCorr[i] = corr[i];
+            m.bandHeld[i] = 1.0f;
+        }
+        m.correlation = -0.5f;
+        m.monoLoss = -0.5f;
+        m.given = 137.0f;
+    }
+
+    // Sends a script once and hands its parsed JSON result to `check` when it comes;
+    // returns false (and asks again on a later poll) until `check` accepts.
+    bool ask (const juce::String& js, std::function<bool (const juce::var&)> check)
+    {
+        if (answer.has_value() && answer->first == js)
+        {
+            const auto result = answer->second;
+            answer.reset();
+            lastAnswer = result.isString() ? result.toString() : juce::JSON::toString (result, true);
+            return check (juce::JSON::parse (lastAnswer));
+        }
+        if (! waiting && editor->getBrowser() != nullptr)
+        {
+            waiting = true;
+            juce::Component::SafePointer<WebUiEditor> safe (editor);
+            editor->getBrowser()->evaluateJavascript (js, [this, safe, js] (juce::WebBrowserComponent::EvaluationResult r)
+            {
+                waiting = false;
+                if (safe == nullptr)
+                    return;
+                if (const auto* v = r.getResult())
+                    answer = { js, *v };
+                else
+                    answer = { js, juce::var ("{\"error\":" + juce::JSON::toString (r.getError()->message) + "}") };
+            });
+        }
+        return false;
+    }
+
+    void buildSteps()
+    {
+        steps.push_back ({ "the web view is made once the editor is on screen", 10000, [this]
+        {
+            return editor->getBrowser() != nullptr && editor->getBrowser()->isShowing();
+        } });
+
+        steps.push_back ({ "the web view covers the editor", 1000, [this]
+        {
+            const auto covers = [this] { return editor->getBrowser()->getBounds() == editor->getLocalBounds(); };
+            if (! covers() || editor->getLocalBounds() != juce::Rectangle<int> (0, 0, 1024, 600))
+                return false;
+            editor->setSize (700, 400);
+            const bool followed = covers();
+            editor->setSize (1024, 600);
+            return followed && covers();
+        } });
+
+        steps.push_back ({ "the page installs window.KR", 30000, [this]
+        {
+            return ask ("(function(){return JSON.stringify({kr:!!(window.KR&&window.KR.setParam)});})()",
+                        [this] (const juce::var& v)
+                        {
+                            if (! (bool) v["kr"])
+                                return false;
+                            std::printf ("  window.KR seen at editor tick %d\n", editor->getTicks());
+                            return true;
+                        });
+        } });
+
+        steps.push_back ({ "start-up scripts are over", 10000, [this] { return editor->getTicks() > 62; } });
+
+        steps.push_back ({ "the page shows the thirteen values the processor had", 5000, [this]
+        {
+            return ask (controlsJs, [] (const juce::var& v)
+            {
+                return v["tuneOn"] == "OFF" && v["key"] == "C" && v["pitch"] == "432 Hz" && v["width"] == "137%"
+                    && v["trimLow"] == minus + "20" && v["trimMid"] == "+13" && v["trimHigh"] == "+40"
+                    && v["mono"] == "200" && ! (bool) v["safeOn"] && (bool) v["safeOff"]
+                    && ! (bool) v["mono1"] && (bool) v["diff"] && v["output"] == minus + "3.5"
+                    && ! (bool) v["matched"] && v["margin"] == "AGGRESSIVE";
+            });
+        } });
+
+        steps.push_back ({ "the page shows the engine's meters", 5000, [this]
+        {
+            return ask (metersJs, [] (const juce::var& v)
+            {
+                const juce::StringArray expected { "+0.90", "+0.80", "+0.70", "+0.60", "+0.50",
+                                                   "+0.40", "+0.30", "+0.20", minus + "0.30", "+0.10" };
+                auto* bars = v["bars"].getArray();
+                if (bars == nullptr || bars->size() != 10)
+                    return false;
+                for (int i = 0; i < 10; ++i)
+                    if ((*bars)[i].toString() != expected[i])
+                        return false;
+                return v["overall"] == minus + "0.50";
+            });
+        } });
+
+        steps.push_back ({ "meters stay live", 5000, [this]
+        {
+            processor->engine.meters.correlation = 0.75f;
+            return ask (metersJs, [] (const juce::var& v) { return v["overall"] == "+0.75"; });
+        } });
+
+        steps.push_back ({ "KR.onParam('width', 150) moves the processor with one gesture", 5000, [this]
+        {
+            if (! sentWidth)
+            {
+                host->trace.clear();
+                editor->getBrowser()->evaluateJavascript ("KR.onParam('width', 150)");
+                sentWidth = true;
+            }
+            const auto width = processor->params.getRawParameterValue (ids::width)->load();
+            const auto& trace = host->trace[ids::width];
+            lastAnswer = "width " + juce::String (width) + ", host saw " + juce::String (trace);
+            return width == 150.0f && trace == "bve" && ! editor->hasOpenGesture (ids::width);
+        } });
+
+        steps.push_back ({ "a host change of safe reaches the page", 5000, [this]
+        {
+            if (! hostSetSafe)
+            {
+                auto* safe = processor->params.getParameter (ids::safe);
+                safe->setValueNotifyingHost (1.0f);
+                hostSetSafe = true;
+            }
+            return ask (controlsJs, [] (const juce::var& v)
+            {
+                return (bool) v["safeOn"] && ! (bool) v["safeOff"] && v["width"] == "150%";
+            });
+        } });
+
+        steps.push_back ({ "exactly one embed-fix style, and the page root fills the view", 5000, [this]
+        {
+            return ask (layoutJs, [] (const juce::var& v)
+            {
+                auto* root = v["root"].getArray();
+                return (int) v["fixes"] == 1 && (int) v["demo"] == 0 && root != nullptr && root->size() == 4
+                    && (double) (*root)[0] == 0.0 && (double) (*root)[1] == 0.0
+                    && (double) (*root)[2] == 1024.0 && (double) (*root)[3] == 600.0;
+            });
+        } });
+
+        steps.push_back ({ "screenshot", 15000, [this]
+        {
+            saveScreenshot();
+            return true;
+        } });
+    }
+
+    void saveScreenshot()
+    {
+        const juce::File out (ORVANE_SCREENSHOT_FILE);
+        juce::ChildProcess import;
+        if (import.start (juce::StringArray { "import", "-window", "root", out.getFullPathName() }))
+        {
+            import.waitForProcessToFinish (10000);
+            std::printf ("  screenshot: %s\n", out.existsAsFile() ? out.getFullPathName().toRawUTF8() : "not written");
+        }
+        else
+        {
+            std::puts ("  screenshot: imagemagick's import is not installed");
+        }
+    }
+
+    void timerCallback() override
+    {
+        if (current >= steps.size())
+        {
+            finished = true;
+            stopTimer();
+            quit();
+            return;
+        }
+
+        auto& step = steps[current];
+        if (stepStartMs == 0)
+            stepStartMs = juce::Time::getMillisecondCounter();
+
+        if (step.poll())
+        {
+            std::printf ("PASS %s\n", step.name);
+            ++passed;
+            next();
+        }
+        else if (juce::Time::getMillisecondCounter() - stepStartMs > (juce::uint32) step.timeoutMs)
+        {
+            std::printf ("FAIL %s (last seen: %s)\n", step.name, lastAnswer.toRawUTF8());
+            ++failed;
+            next();
+            // Without a web view or a page there is nothing left to check.
+            if (editor->getBrowser() == nullptr || current == pageStep + 1)
+            {
+                failed += (int) (steps.size() - current);
+                current = steps.size();
+            }
+        }
+        std::fflush (stdout);
+    }
+
+    void next()
+    {
+        ++current;
+        stepStartMs = 0;
+        answer.reset();
+        lastAnswer = {};
+    }
+
+    std::unique_ptr<OrvaneProcessor> processor;
+    std::unique_ptr<HostRecorder> host;
+    WebUiEditor* editor = nullptr; // owned by the window
+    std::unique_ptr<EditorWindow> window;
+
+    std::vector<Step> steps;
+    size_t current = 0;
+    static constexpr size_t pageStep = 2; // "the page installs window.KR"
+    juce::uint32 stepStartMs = 0;
+    std::optional<std::pair<juce::String, juce::var>> answer; // script, its result
+    juce::String lastAnswer;
+    bool waiting = false, sentWidth = false, hostSetSafe = false, finished = false;
+    int passed = 0, failed = 0;
+};
+
+START_JUCE_APPLICATION (WebViewTestApp)
