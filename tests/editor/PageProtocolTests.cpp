@@ -270,14 +270,18 @@ TEST (AssistCalls, Texts)
 
 TEST (Provider, ServesTheDocumentForPathsWithoutAFullStopInTheLastSegment)
 {
+    const unsigned char bom[] = { 0xef, 0xbb, 0xbf };
     for (const char* path : { "/", "", "/panel", "/assets.d/panel", "panel" })
     {
         SCOPED_TRACE (path);
         const auto resource = WebUiEditor::provide (path);
         ASSERT_TRUE (resource.has_value());
         EXPECT_EQ (resource->mimeType, "text/html");
-        ASSERT_EQ (resource->data.size(), (size_t) BinaryData::Orvane_embed_htmlSize);
-        EXPECT_EQ (std::memcmp (resource->data.data(), BinaryData::Orvane_embed_html, resource->data.size()), 0);
+        // The whole document, behind a UTF-8 byte-order mark.
+        ASSERT_EQ (resource->data.size(), sizeof (bom) + (size_t) BinaryData::Orvane_embed_htmlSize);
+        EXPECT_EQ (std::memcmp (resource->data.data(), bom, sizeof (bom)), 0);
+        EXPECT_EQ (std::memcmp (resource->data.data() + sizeof (bom), BinaryData::Orvane_embed_html,
+                                (size_t) BinaryData::Orvane_embed_htmlSize), 0);
     }
     for (const char* path : { "/index.html", "/favicon.ico", "panel.", "/a/b.c", "." })
         EXPECT_FALSE (WebUiEditor::provide (path).has_value()) << path;
@@ -285,9 +289,9 @@ TEST (Provider, ServesTheDocumentForPathsWithoutAFullStopInTheLastSegment)
 
 TEST (Provider, TheEmbeddedDocumentIsTheWholePage)
 {
-    const auto resource = WebUiEditor::provide ("/");
-    ASSERT_TRUE (resource.has_value());
-    const juce::String text ((const char*) resource->data.data(), resource->data.size());
-    EXPECT_TRUE (text.trimStart().startsWithIgnoreCase ("<!doctype html")) << text.substring (0, 40);
-    EXPECT_TRUE (text.trimEnd().endsWithIgnoreCase ("</html>"));
+    const auto* text = BinaryData::Orvane_embed_html;
+    const juce::String page = juce::String::fromUTF8 (text, BinaryData::Orvane_embed_htmlSize);
+    EXPECT_TRUE (page.trimStart().startsWithIgnoreCase ("<!doctype html")) << page.substring (0, 40);
+    EXPECT_TRUE (page.trimEnd().endsWithIgnoreCase ("</html>"));
+    EXPECT_TRUE (page.contains ("id=\"ov-root\""));
 }
