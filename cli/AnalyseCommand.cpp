@@ -1,0 +1,230 @@
+#include "cli/AnalysisReport.h"
+#include "cli/AudioFileIO.h"
+#include "cli/CliError.h"
+#include "cli/Commands.h"
+#include "cli/FileMeters.h"
+#include "cli/OfflineHost.h"
+#include "cli/ProcessorSetup.h"
+#include "cli/Progress.h"
+#include "cli/ReportWriters.h"
+
+#include <cmath>
+
+namespace orvane::cli
+{
+namespace
+{
+// The mono-loss windows are read once per block; below this rate a block of the
+// largest size would hold more windows than the engine keeps.
+constexpr double minimumAnalysisRate = 8000.0;
+
+double levelDb (double meanSquare) { return meanSquare > 1e-12 ? 10.0 * std::log10 (meanSquare) : -120.0; }
+
+// The same band filters on the unprocessed pair: an engine at WIDTH 100, no trims,
+// MONO BELOW off and SAFE off passes the side unchanged, so its band meters read
+// the input's own per-octave correlation.
+kr::stereo::EngineParams neutralSettings (kr::stereo::EngineParams p)
+{
+    p.width = 100;
+    p.trimLow = p.trimMid = p.trimHigh = 0;
+    p.monoBelow = 20;
+    p.safe = false;
+    p.outputDb = 0;
+    p.audition = 0;
+    p.assistActive = false;
+    return p;
+}
+
+void setChoice (OrvaneProcessor& processor, const char* paramId, int index)
+{
+    if (auto* param = findParameter (processor, paramId))
+        param->setValueNotifyingHost (param->convertTo0to1 ((float) index));
+}
+
+// An ASSIST run on a processor of its own: during a run SAFE lets go, and the
+// report's meters are meant to show SAFE as it acts in playback.
+class AssistRun
+{
+public:
+    AssistRun (OrvaneProcessor& p, std::optional<double> bpm) : processor (p)
+    {
+        // What the processor would have read from the play head by now.
+        if (bpm)
+            processor.hostBpm.store (*bpm);
+        processor.startAssist();
+        minimumCount = (int) (processor.captureSeconds * processor.assist.sampleRate);
+    }
+
+    bool listening() const { return ! judged; }
+    bool captureComplete() const { return processor.assist.capturedCount.load (std::memory_order_acquire) >= minimumCount; }
+
+    // Judges the capture when it is complete or the file has ended, as the run
+    // cycle does at the capture's end or its time-out, then asks the answer law
+    // once per margin.
+    void judge (AnalysisReport& report)
+    {
+        judged = true;
+        const int captured = processor.assist.capturedCount.load (std::memory_order_acquire);
+        kr::AssistEngine::Result result {};
+        if (captured < minimumCount && captured < (int) processor.assist.sampleRate)
+        {
+            // Under a second of programme: the run cycle's time-out failure.
+            processor.assist.capturing.store (false, std::memory_order_release);
+            result = { processor.hostPlaying.load() ? kr::AssistEngine::noSignal : kr::AssistEngine::timedOut, 0.0f };
+        }
+        else
+        {
+            result = processor.assist.judge ([this] (const kr::AssistEngine::Capture&) { return processor.computeAnswer(); });
+        }
+        processor.runState = OrvaneProcessor::runIdle;
+        processor.assistActive.store (false, std::memory_order_release);
+
+        report.captureSeconds = processor.captureSeconds;
+        report.capturedSeconds = captured / processor.assist.sampleRate;
+
+        const bool fullScale = result.status == kr::AssistEngine::fullScale;
+        const bool answers = fullScale || result.status == kr::AssistEngine::answered;
+        auto* margin = findParameter (processor, orvane::ids::assistIntensity);
+        const float chosen = margin->getValue();
+        for (int i = 0; i < 3; ++i)
+        {
+            auto& proposal = report.assist[(size_t) i];
+            proposal.margin = margin->getAllValueStrings()[i];
+            proposal.fullScale = fullScale;
+            auto outcome = result;
+            if (answers)
+            {
+                setChoice (processor, orvane::ids::assistIntensity, i);
+                outcome = processor.computeAnswer();
+            }
+            proposal.status = outcome.status;
+            proposal.width = (int) std::lround (outcome.width);
+        }
+        margin->setValueNotifyingHost (chosen);
+    }
+
+private:
+    OrvaneProcessor& processor;
+    int minimumCount = 0;
+    bool judged = false;
+};
+} // namespace
+
+int runAnalyse (const Options& options)
+{
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    const auto inFile = cwd.getChildFile (options.files[0]);
+    const auto plotFile = options.plotFile.isNotEmpty() ? cwd.getChildFile (options.plotFile) : juce::File();
+    if (plotFile != juce::File() && isSameFile (plotFile, inFile))
+        failUsage ("--plot must name a file other than IN");
+    const auto settings = readSettings (options);
+
+    InputFile input (inFile);
+    if (input.numChannels() < 2)
+        failIo (inFile.getFullPathName() + ": the input is mono; Orvane analyses stereo (two or more channels)");
+    if (input.sampleRate() < minimumAnalysisRate)
+        failIo (inFile.getFullPathName() + ": sample rate " + juce::String (input.sampleRate()) + " Hz is below 8 kHz");
+
+    const double rate = input.sampleRate();
+    const int blockSize = options.blockSize;
+
+    OrvaneProcessor metered, assisted;
+    applySettings (metered, settings);
+    applySettings (assisted, settings);
+
+    AnalysisReport report;
+    report.file = inFile.getFileName();
+    report.sampleRate = rate;
+    report.numChannels = input.numChannels();
+    report.lengthInSamples = input.lengthInSamples();
+    report.blockSize = blockSize;
+    report.bpm = options.bpm;
+    for (auto* param : metered.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
+            report.settings.emplace_back (ranged->paramID, plainText (*ranged));
+
+    const auto snapshot = metered.readParams();
+    report.widthAsked = snapshot.width;
+    report.monoBelow = snapshot.monoBelow;
+    const auto centres = metered.bandCentres();
+
+    OfflineHost meteredHost (metered, rate, blockSize, options.bpm);
+    OfflineHost assistHost (assisted, rate, blockSize, options.bpm);
+
+    const auto neutral = std::make_unique<kr::stereo::ImageEngine>();
+    const auto neutralParams = neutralSettings (snapshot);
+    neutral->prepare (rate, neutralParams);
+    const std::atomic<int> noRun { 0 };
+
+    AssistRun run (assisted, options.bpm);
+    FileMeters meteredStats, neutralStats;
+
+    const auto length = input.lengthInSamples();
+    juce::AudioBuffer<float> block (input.numChannels(), blockSize), copy (2, blockSize);
+    Progress progress ("analysing", length, options.quiet);
+    for (juce::int64 position = 0; position < length;)
+    {
+        const int n = (int) juce::jmin<juce::int64> (blockSize, length - position);
+        input.read (block, position, n);
+
+        {
+            juce::ScopedNoDenormals noDenormals;
+            for (int ch = 0; ch < 2; ++ch)
+                copy.copyFrom (ch, 0, block, ch, 0, n);
+            neutral->process (copy.getWritePointer (0), copy.getWritePointer (1), n, neutralParams, noRun);
+            neutralStats.addBlock (*neutral, n);
+        }
+
+        if (run.listening())
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                copy.copyFrom (ch, 0, block, ch, 0, n);
+            assistHost.process (copy, n);
+            if (run.captureComplete())
+                run.judge (report);
+        }
+
+        meteredHost.process (block, n);
+        meteredStats.addBlock (metered.engine, n);
+
+        position += n;
+        progress.update (position);
+    }
+    progress.finish();
+
+    if (run.listening())
+        run.judge (report);
+
+    const auto in = neutralStats.finish (*neutral, 100.0);
+    const auto out = meteredStats.finish (metered.engine, snapshot.width);
+
+    for (int b = 0; b < numBands; ++b)
+    {
+        auto& band = report.bands[(size_t) b];
+        band.centre = centres[(size_t) b];
+        band.midDb = levelDb (in.midEnergy[(size_t) b]);
+        band.sideDb = levelDb (in.sideEnergy[(size_t) b]);
+        band.sideOutDb = levelDb (out.sideEnergy[(size_t) b]);
+        band.corrIn = in.bandCorr[(size_t) b];
+        band.corrOut = out.bandCorr[(size_t) b];
+        band.heldGain = out.bandHeld[(size_t) b];
+        band.held = band.heldGain < 0.99;
+        if (band.corrOut < report.bands[(size_t) report.worstBand].corrOut)
+            report.worstBand = b;
+    }
+    report.correlation = out.correlation;
+    report.monoLossDb = out.monoLoss;
+    report.given = out.given;
+
+    if (plotFile != juce::File())
+    {
+        const auto svg = writeSvgPlot (report);
+        writeFileAtomically (plotFile, svg.toRawUTF8(), svg.getNumBytesAsUTF8());
+    }
+
+    const auto text = options.json ? writeJsonReport (report) : writeTextReport (report);
+    std::fwrite (text.toRawUTF8(), 1, text.getNumBytesAsUTF8(), stdout);
+    std::fflush (stdout);
+    return exitOk;
+}
+} // namespace orvane::cli

@@ -1,0 +1,76 @@
+#include "cli/Arguments.h"
+#include "cli/CliError.h"
+#include "cli/Commands.h"
+#include "cli/ParameterAssignment.h"
+
+#include "plugin/PluginProcessor.h"
+
+#include <cstdio>
+#include <exception>
+
+namespace orvane::cli
+{
+int runParams (const Options&)
+{
+    OrvaneProcessor processor;
+    const auto text = describeParameters (processor);
+    std::fwrite (text.toRawUTF8(), 1, text.getNumBytesAsUTF8(), stdout);
+    return exitOk;
+}
+
+namespace
+{
+int run (const juce::StringArray& args)
+{
+    if (args.isEmpty())
+    {
+        std::fputs (usageText().toRawUTF8(), stderr);
+        return exitUsage;
+    }
+
+    const auto options = parseArguments (args);
+    if (options.command == "help")
+    {
+        std::fputs (usageText().toRawUTF8(), stdout);
+        return exitOk;
+    }
+    if (options.command == "render")
+        return runRender (options);
+    if (options.command == "analyse")
+        return runAnalyse (options);
+    if (options.command == "params")
+        return runParams (options);
+    if (options.command == "make-demo")
+        return runMakeDemo (options);
+    failUsage ("unknown command \"" + options.command + "\"");
+}
+} // namespace
+} // namespace orvane::cli
+
+int main (int argc, char* argv[])
+{
+    using namespace orvane::cli;
+
+    // The processor owns a message-thread timer; no message loop runs, so it
+    // never fires and the run cycle is driven by the commands themselves.
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+
+    try
+    {
+        return run (args);
+    }
+    catch (const CliError& error)
+    {
+        std::fprintf (stderr, "orvane: %s\n", error.message.toRawUTF8());
+        return error.exitCode;
+    }
+    catch (const std::exception& error)
+    {
+        std::fprintf (stderr, "orvane: %s\n", error.what());
+        return exitFailure;
+    }
+}

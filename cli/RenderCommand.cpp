@@ -1,0 +1,55 @@
+#include "cli/AudioFileIO.h"
+#include "cli/CliError.h"
+#include "cli/Commands.h"
+#include "cli/OfflineHost.h"
+#include "cli/ProcessorSetup.h"
+#include "cli/Progress.h"
+
+namespace orvane::cli
+{
+int runRender (const Options& options)
+{
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    const auto inFile = cwd.getChildFile (options.files[0]);
+    const auto outFile = cwd.getChildFile (options.files[1]);
+    const auto stateOut = options.saveStateFile.isNotEmpty() ? cwd.getChildFile (options.saveStateFile) : juce::File();
+
+    // Everything that can be refused is refused before any audio is read.
+    if (isSameFile (inFile, outFile))
+        failUsage ("OUT is the same file as IN; write to another file");
+    if (stateOut != juce::File() && (isSameFile (stateOut, inFile) || isSameFile (stateOut, outFile)))
+        failUsage ("--save-state must name a file other than IN and OUT");
+    OutputFile::checkTarget (outFile, options.bits);
+    const auto settings = readSettings (options);
+
+    InputFile input (inFile);
+    if (input.numChannels() < 2)
+        failIo (inFile.getFullPathName() + ": the input is mono; Orvane processes stereo (two or more channels)");
+
+    OrvaneProcessor processor;
+    applySettings (processor, settings);
+
+    const int channels = input.numChannels();
+    const auto length = input.lengthInSamples();
+    OutputFile output (outFile, input.sampleRate(), channels, options.bits);
+    OfflineHost host (processor, input.sampleRate(), options.blockSize, std::nullopt);
+
+    juce::AudioBuffer<float> block (channels, options.blockSize);
+    Progress progress ("rendering", length, options.quiet);
+    for (juce::int64 position = 0; position < length;)
+    {
+        const int n = (int) juce::jmin<juce::int64> (options.blockSize, length - position);
+        input.read (block, position, n);
+        host.process (block, n);
+        output.write (block, n);
+        position += n;
+        progress.update (position);
+    }
+    progress.finish();
+
+    output.commit();
+    if (stateOut != juce::File())
+        saveState (processor, stateOut);
+    return exitOk;
+}
+} // namespace orvane::cli
