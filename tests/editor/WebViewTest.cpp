@@ -210,12 +210,13 @@ private:
     {
         window.reset();
         editor = new WebUiEditor (*processor);
-        pageReady = false;
+        pageReady = blankSeen = false;
         if (! ownClock)
         {
-            // The test is the clock: it holds tick 16, the first that talks to the
-            // page, until the page has its API, so that what follows does not depend
-            // on how fast this machine unpacks the page.
+            // The test is the clock: it holds tick 15 until it has seen the empty
+            // view, and tick 16, the first that talks to the page, until the page has
+            // its API, so that what follows does not depend on how fast this machine
+            // starts the web view and runs the page.
             editor->stopTimer();
             clock.startTimer (WebUiEditor::tickMs);
         }
@@ -224,7 +225,7 @@ private:
 
     void driveEditor()
     {
-        if (editor == nullptr || (editor->getTicks() == 16 && ! pageReady))
+        if (editor == nullptr || (editor->getTicks() == 15 && ! blankSeen) || (editor->getTicks() == 16 && ! pageReady))
             return;
         editor->timerCallback();
     }
@@ -322,6 +323,16 @@ private:
             return followed && covers();
         } });
 
+        steps.push_back ({ "before its page tick the web view is empty", 20000, [this]
+        {
+            if (! ask ("(function(){return JSON.stringify({url:location.href,kr:!!window.KR});})()",
+                       [] (const juce::var& v) { return v["url"] == "about:blank" && ! (bool) v["kr"]; }))
+                return false;
+            const bool early = editor->getTicks() <= 15;
+            blankSeen = true;
+            return early;
+        }, true });
+
         steps.push_back ({ "the page installs window.KR", 30000, [this]
         {
             if (editor->getTicks() < 16 || ! pageHasApi())
@@ -403,20 +414,19 @@ private:
         } });
     }
 
+    // A picture of the whole screen for a person to look at; imagemagick's import
+    // takes it when installed. Not a check.
     void saveScreenshot()
     {
         const juce::File out (ORVANE_SCREENSHOT_FILE);
+        out.deleteFile();
         juce::ChildProcess import;
-        if (juce::File ("/usr/bin/import").existsAsFile()
-            && import.start (juce::StringArray { "/usr/bin/import", "-window", "root", out.getFullPathName() }))
-        {
+        if (import.start (juce::StringArray { "import", "-window", "root", out.getFullPathName() }))
             import.waitForProcessToFinish (10000);
-            std::printf ("  screenshot: %s\n", out.existsAsFile() ? out.getFullPathName().toRawUTF8() : "not written");
-        }
+        if (out.existsAsFile())
+            std::printf ("  screenshot: %s\n", out.getFullPathName().toRawUTF8());
         else
-        {
-            std::puts ("  screenshot: imagemagick's import is not installed");
-        }
+            std::puts ("  screenshot: not taken (imagemagick's import is missing)");
     }
 
     void timerCallback() override
@@ -476,7 +486,7 @@ private:
     std::optional<std::pair<juce::String, juce::var>> answer; // script, its result
     juce::String lastAnswer;
     int apiTick = -1;
-    bool waiting = false, pageReady = false, reopened = false, sentWidth = false, hostSetSafe = false;
+    bool waiting = false, pageReady = false, blankSeen = false, reopened = false, sentWidth = false, hostSetSafe = false;
     bool finished = false, skipped = false;
     int passed = 0, failed = 0;
 };
