@@ -7,6 +7,13 @@ OrvaneProcessor::OrvaneProcessor()
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       params (*this, nullptr, "PARAMS", makeLayout())
 {
+    namespace id = orvane::ids;
+    auto rawOf = [this] (const char* paramId) { return params.getRawParameterValue (paramId); };
+    raw = { rawOf (id::width),  rawOf (id::trimLow),   rawOf (id::trimMid),  rawOf (id::trimHigh),
+            rawOf (id::monoBelow), rawOf (id::output), rawOf (id::safe),     rawOf (id::autoMatch),
+            rawOf (id::audition), rawOf (id::assistIntensity), rawOf (id::tuneOn), rawOf (id::tuneKey),
+            rawOf (id::pitch) };
+
     params.addParameterListener (orvane::ids::assistRun, this);
     startTimer (100);
 }
@@ -17,17 +24,70 @@ OrvaneProcessor::~OrvaneProcessor()
     params.removeParameterListener (orvane::ids::assistRun, this);
 }
 
-void OrvaneProcessor::prepareToPlay (double, int)
+kr::stereo::EngineParams OrvaneProcessor::readParams() const
 {
+    auto load = [] (const std::atomic<float>* v) { return v->load (std::memory_order_relaxed); };
+    kr::stereo::EngineParams p;
+    p.width = load (raw.width);
+    p.trimLow = load (raw.trimLow);
+    p.trimMid = load (raw.trimMid);
+    p.trimHigh = load (raw.trimHigh);
+    p.monoBelow = load (raw.monoBelow);
+    p.outputDb = load (raw.output);
+    p.safe = load (raw.safe) >= 0.5f;
+    p.autoMatch = load (raw.autoMatch) >= 0.5f;
+    p.audition = juce::jlimit (0, 2, (int) load (raw.audition));
+    p.assistActive = assistActive.load (std::memory_order_acquire);
+    p.centres = bandCentres();
+    return p;
+}
+
+std::array<double, 10> OrvaneProcessor::bandCentres() const
+{
+    return kr::stereo::computeBandCentres (raw.tuneOn->load (std::memory_order_relaxed),
+                                           raw.tuneKey->load (std::memory_order_relaxed),
+                                           raw.pitch->load (std::memory_order_relaxed));
+}
+
+void OrvaneProcessor::prepareToPlay (double sampleRate, int)
+{
+    engine.prepare (sampleRate, readParams());
+    assist.prepare (sampleRate);
     setLatencySamples (0);
 }
 
-void OrvaneProcessor::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&)
+void OrvaneProcessor::readHostPosition()
 {
-    juce::ScopedNoDenormals noDenormals;
+    if (auto* playHead = getPlayHead())
+    {
+        if (const auto position = playHead->getPosition())
+        {
+            if (const auto bpm = position->getBpm())
+                hostBpm.store (*bpm, std::memory_order_relaxed);
+            hostPlaying.store (position->getIsPlaying(), std::memory_order_relaxed);
+        }
+    }
 }
 
-void OrvaneProcessor::reset() {}
+void OrvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+    // Declared after the denormal scope so its check runs first on every exit.
+    kr::OutputGuard::Scope<juce::AudioBuffer<float>, OrvaneProcessor> guard (outputGuard, buffer, *this);
+
+    const int numSamples = buffer.getNumSamples();
+    if (buffer.getNumChannels() < 2 || numSamples <= 0)
+        return;
+
+    readHostPosition();
+    assist.captureBlock (buffer.getReadPointer (0), buffer.getReadPointer (1), numSamples);
+    engine.process (buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples, readParams(), runGeneration);
+}
+
+void OrvaneProcessor::reset()
+{
+    engine.reset();
+}
 
 juce::AudioProcessorEditor* OrvaneProcessor::createEditor()
 {
@@ -56,7 +116,110 @@ void OrvaneProcessor::parameterChanged (const juce::String& parameterID, float n
         runRequested.store (true, std::memory_order_release);
 }
 
-void OrvaneProcessor::timerCallback() {}
+void OrvaneProcessor::startAssist()
+{
+    const auto lengths = kr::AssistEngine::lengthsForTempo (hostBpm.load (std::memory_order_relaxed));
+    runGeneration.fetch_add (1, std::memory_order_release);
+    assistActive.store (true, std::memory_order_release);
+    captureSeconds = lengths.captureSeconds;
+    timeoutSeconds = lengths.timeoutSeconds;
+    assist.resetCapture();
+    runStartMs = nowMs();
+    runState = runListening;
+    assist.capturing.store (true, std::memory_order_release); // last: the count is already reset
+}
+
+kr::AssistEngine::Result OrvaneProcessor::computeAnswer() const
+{
+    kr::AnswerInputs in;
+    for (int b = 0; b < 10; ++b)
+    {
+        in.midEnergy[(size_t) b] = engine.publishedMidEnergy (b);
+        in.sideEnergy[(size_t) b] = engine.publishedSideEnergy (b);
+    }
+    in.centres = bandCentres();
+    in.monoBelowHz = raw.monoBelow->load (std::memory_order_relaxed);
+    in.trimLow = raw.trimLow->load (std::memory_order_relaxed);
+    in.trimMid = raw.trimMid->load (std::memory_order_relaxed);
+    in.trimHigh = raw.trimHigh->load (std::memory_order_relaxed);
+    in.marginChoice = raw.assistIntensity->load (std::memory_order_relaxed);
+    return kr::answerLaw (in);
+}
+
+void OrvaneProcessor::timerCallback()
+{
+    runCycleTick();
+}
+
+void OrvaneProcessor::runCycleTick()
+{
+    if (runRequested.exchange (false, std::memory_order_acq_rel))
+    {
+        if (runState != runListening)
+            startAssist();
+        if (auto* run = params.getParameter (orvane::ids::assistRun))
+            run->setValueNotifyingHost (0.0f);
+    }
+
+    if (runState != runListening)
+        return;
+
+    const int captured = assist.capturedCount.load (std::memory_order_acquire);
+    const double elapsedSeconds = (nowMs() - runStartMs) / 1000.0;
+    const int minimumCount = (int) (captureSeconds * assist.sampleRate);
+
+    kr::AssistEngine::Result result {};
+    if (captured < minimumCount && elapsedSeconds < timeoutSeconds)
+        return;
+
+    if (captured < minimumCount && captured < (int) assist.sampleRate)
+    {
+        assist.capturing.store (false, std::memory_order_release);
+        result = { hostPlaying.load (std::memory_order_relaxed) ? kr::AssistEngine::noSignal
+                                                                : kr::AssistEngine::timedOut, 0.0f };
+    }
+    else
+    {
+        result = assist.judge ([this] (const kr::AssistEngine::Capture&) { return computeAnswer(); });
+    }
+    runState = runIdle;
+
+    assistActive.store (false, std::memory_order_release);
+    if (result.status == kr::AssistEngine::fullScale)
+    {
+        kr::logFullScale();
+        result = computeAnswer();
+    }
+
+    ++answerCount;
+    answerOk = result.status == kr::AssistEngine::answered;
+    answerWidth = result.width;
+
+    if (! answerOk)
+    {
+        kr::logNoAnswer (result.status);
+        return;
+    }
+
+    if (getActiveEditor() == nullptr)
+        applyAnswer();
+}
+
+void OrvaneProcessor::applyAnswer()
+{
+    auto apply = [this] (const char* paramId, float plain)
+    {
+        if (auto* param = params.getParameter (paramId))
+        {
+            param->beginChangeGesture();
+            param->setValueNotifyingHost (param->convertTo0to1 (plain));
+            param->endChangeGesture();
+        }
+    };
+    apply (orvane::ids::width, (float) answerWidth);
+    apply (orvane::ids::output, 0.0f);
+    apply (orvane::ids::autoMatch, 1.0f);
+}
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {

@@ -2,9 +2,13 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "assist/AssistEngine.h"
+#include "engine/ImageEngine.h"
+#include "engine/OutputGuard.h"
 #include "plugin/ParameterIds.h"
 
 #include <atomic>
+#include <functional>
 
 class OrvaneProcessor : public juce::AudioProcessor,
                         private juce::Timer,
@@ -46,13 +50,56 @@ public:
 
     static juce::AudioProcessorValueTreeState::ParameterLayout makeLayout();
 
-    juce::AudioProcessorValueTreeState params;
+    // The per-block settings snapshot, read lock-free from the parameters.
+    kr::stereo::EngineParams readParams() const;
+    std::array<double, 10> bandCentres() const;
 
-    // Set by any thread when the host turns "assist_run" on; taken by the timer.
-    std::atomic<bool> runRequested { false };
+    // ASSIST: starts or restarts a run (message thread).
+    void startAssist();
+    // The answer law applied to the published band energies and the settings now in force.
+    kr::AssistEngine::Result computeAnswer() const;
+    // One tick of the ASSIST run cycle; the 100 ms timer calls it.
+    void runCycleTick();
+    // The run cycle reads this millisecond clock; tests and offline rendering drive their own.
+    void setClock (std::function<double()> clock) { nowMs = std::move (clock); }
+
+    juce::AudioProcessorValueTreeState params;
+    kr::stereo::ImageEngine engine;
+
+    // ASSIST state. The audio thread writes the host fields and the capture; the
+    // run fields below are message-thread values.
+    kr::AssistEngine assist;
+    std::atomic<double> hostBpm { 0.0 };
+    std::atomic<bool> hostPlaying { true };
+    std::atomic<bool> assistActive { false };
+    std::atomic<bool> runRequested { false }; // set by any thread when the host turns "assist_run" on
+    std::atomic<int> runGeneration { 0 };
+
+    static constexpr int runIdle = 0, runListening = 1;
+    double captureSeconds = 10.0;
+    double timeoutSeconds = 12.0;
+    double runStartMs = 0.0;
+    int runState = runIdle;
+    int answerCount = 0;
+    bool answerOk = false;
+    double answerWidth = 100.0;
+
+    kr::OutputGuard outputGuard;
 
 private:
     void timerCallback() override;
+    void readHostPosition();
+    void applyAnswer();
+
+    struct RawValues
+    {
+        std::atomic<float>* width; std::atomic<float>* trimLow; std::atomic<float>* trimMid; std::atomic<float>* trimHigh;
+        std::atomic<float>* monoBelow; std::atomic<float>* output; std::atomic<float>* safe; std::atomic<float>* autoMatch;
+        std::atomic<float>* audition; std::atomic<float>* assistIntensity; std::atomic<float>* tuneOn;
+        std::atomic<float>* tuneKey; std::atomic<float>* pitch;
+    };
+    RawValues raw;
+    std::function<double()> nowMs = [] { return juce::Time::getMillisecondCounterHiRes(); };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvaneProcessor)
 };

@@ -36,6 +36,17 @@ juce::AudioProcessorParameter* findByName (juce::AudioPluginInstance& p, const j
 class HostedPlugin : public ::testing::TestWithParam<Format>
 {
 protected:
+    // VST3 hosts ask the plug-in for its texts; an LV2 host formats numbers from the
+    // declared ranges itself, so there only the number has to agree.
+    void expectText (const juce::String& actual, const juce::String& expected, const char* what) const
+    {
+        const bool numeric = expected.containsOnly ("-0123456789.");
+        if (juce::String (GetParam().name) == "LV2" && numeric)
+            EXPECT_NEAR (actual.getDoubleValue(), expected.getDoubleValue(), 1e-4) << what << ": " << actual;
+        else
+            EXPECT_EQ (actual, expected) << what;
+    }
+
     void SetUp() override
     {
         ASSERT_TRUE (juce::File (GetParam().bundle).exists()) << GetParam().bundle;
@@ -90,9 +101,9 @@ TEST_P (HostedPlugin, FourteenParametersWithRangesAndDefaultTexts)
         ASSERT_NE (param, nullptr) << r.name;
         ++ours;
         EXPECT_TRUE (param->isAutomatable()) << r.name;
-        EXPECT_EQ (param->getCurrentValueAsText(), r.defaultText) << r.name;
-        EXPECT_EQ (param->getText (0.0f, 100), r.textAtZero) << r.name;
-        EXPECT_EQ (param->getText (1.0f, 100), r.textAtOne) << r.name;
+        expectText (param->getCurrentValueAsText(), r.defaultText, r.name);
+        expectText (param->getText (0.0f, 100), r.textAtZero, r.name);
+        expectText (param->getText (1.0f, 100), r.textAtOne, r.name);
     }
     // Nothing else but a host-side bypass switch that a format may add.
     for (auto* param : plugin->getParameters())
@@ -140,10 +151,27 @@ TEST_P (HostedPlugin, StateRoundTripsThroughTheHostApi)
     auto* width = findByName (*plugin, "Width");
     auto* key = findByName (*plugin, "Key");
     ASSERT_TRUE (width != nullptr && key != nullptr);
+
+    // LV2 carries parameter changes both ways through its atom ports while it
+    // processes, and some formats deliver them through the message loop: a host
+    // keeps running blocks, so this does too.
+    plugin->prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    auto settle = [&]
+    {
+        for (int i = 0; i < 5; ++i)
+        {
+            buffer.clear();
+            plugin->processBlock (buffer, midi);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        }
+    };
+
     width->setValueNotifyingHost (0.75f);
     key->setValueNotifyingHost (key->getValueForText ("C#"));
-    const auto widthText = width->getCurrentValueAsText();
-    EXPECT_EQ (widthText, "165");
+    settle();
+    EXPECT_EQ (width->getCurrentValueAsText(), "165");
 
     juce::MemoryBlock state;
     plugin->getStateInformation (state);
@@ -151,12 +179,14 @@ TEST_P (HostedPlugin, StateRoundTripsThroughTheHostApi)
 
     width->setValueNotifyingHost (0.1f);
     key->setValueNotifyingHost (0.0f);
+    settle();
+    EXPECT_EQ (width->getCurrentValueAsText(), "22");
+
     plugin->setStateInformation (state.getData(), (int) state.getSize());
-    // Some formats deliver restored values asynchronously through the message loop.
-    for (int i = 0; i < 50 && width->getCurrentValueAsText() != widthText; ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    EXPECT_EQ (width->getCurrentValueAsText(), widthText);
+    settle();
+    EXPECT_EQ (width->getCurrentValueAsText(), "165");
     EXPECT_EQ (key->getCurrentValueAsText(), "C#");
+    plugin->releaseResources();
 }
 
 INSTANTIATE_TEST_SUITE_P (

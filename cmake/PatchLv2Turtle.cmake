@@ -1,0 +1,28 @@
+# Run with -DBUNDLE=<path to Orvane.lv2> after the framework has written the bundle's
+# Turtle files. It mends what LV2 validators flag in the generated descriptions,
+# without changing what a host loads:
+#  - the plug-in is also declared a doap:Project, the domain of doap:maintainer/release;
+#  - ui:noUserResize is a feature, not extension data; opts:interface is extension data;
+#  - the preset's program number property gets a definition and a label.
+foreach(name dsp.ttl ui.ttl manifest.ttl)
+    if(NOT EXISTS "${BUNDLE}/${name}")
+        message(FATAL_ERROR "missing ${BUNDLE}/${name}")
+    endif()
+endforeach()
+
+file(READ "${BUNDLE}/dsp.ttl" dsp)
+string(REPLACE "\ta lv2:Plugin ;" "\ta lv2:Plugin , doap:Project ;" dsp "${dsp}")
+file(WRITE "${BUNDLE}/dsp.ttl" "${dsp}")
+
+file(READ "${BUNDLE}/ui.ttl" ui)
+string(REPLACE "\t\tui:noUserResize ,\n" "" ui "${ui}")
+string(REPLACE "lv2:optionalFeature\n\t\tui:resize ,\n\t\topts:interface ,"
+               "lv2:optionalFeature\n\t\tui:resize ,\n\t\tui:noUserResize ," ui "${ui}")
+file(WRITE "${BUNDLE}/ui.ttl" "${ui}")
+
+file(READ "${BUNDLE}/manifest.ttl" manifest)
+string(REGEX MATCH "<[^>]+:Program>" program "${manifest}")
+if(program AND NOT manifest MATCHES "rdf-syntax-ns#Property")
+    string(APPEND manifest "\n${program}\n\ta <http://www.w3.org/1999/02/22-rdf-syntax-ns#Property> ;\n\trdfs:label \"Program\" .\n")
+endif()
+file(WRITE "${BUNDLE}/manifest.ttl" "${manifest}")

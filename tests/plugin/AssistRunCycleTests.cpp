@@ -1,0 +1,227 @@
+#include "ProcessorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace test_support;
+namespace id = orvane::ids;
+
+namespace
+{
+const std::string noSignalLine = "KESTRIMA ASSIST [Orv1]: no answer (no signal)\n";
+const std::string timedOutLine = "KESTRIMA ASSIST [Orv1]: no answer (timed out)\n";
+const std::string fullScaleLine = "KESTRIMA ASSIST [Orv1]: input reached full scale during the capture \xE2\x80\x94 answer kept\n";
+
+// Records what a host sees: gestures and value changes, in order.
+struct HostRecorder : juce::AudioProcessorListener
+{
+    std::vector<std::string> events;
+    void audioProcessorParameterChanged (juce::AudioProcessor* p, int index, float) override
+    {
+        events.push_back ("value " + name (p, index));
+    }
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor* p, int index) override
+    {
+        events.push_back ("begin " + name (p, index));
+    }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor* p, int index) override
+    {
+        events.push_back ("end " + name (p, index));
+    }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    static std::string name (juce::AudioProcessor* p, int index)
+    {
+        return dynamic_cast<juce::RangedAudioParameter*> (p->getParameters()[index])->paramID.toStdString();
+    }
+};
+
+// A processor whose run-cycle clock the test moves by hand.
+struct RunCycle : ::testing::Test
+{
+    OrvaneProcessor p;
+    FakePlayHead head;
+    double now = 1000.0;
+    juce::AudioBuffer<float> buffer { 2, 480 };
+    juce::MidiBuffer midi;
+    NoiseSource noise;
+
+    void SetUp() override
+    {
+        p.setClock ([this] { return now; });
+        p.setPlayHead (&head);
+        prepare (p, 48000.0, 480);
+    }
+    void TearDown() override { p.setPlayHead (nullptr); }
+
+    // Plays `seconds` of audio from `source` in 10 ms blocks, ticking the run cycle every 100 ms.
+    template <class Source>
+    void play (double seconds, Source&& source)
+    {
+        const int blocks = (int) std::lround (seconds * 100.0);
+        for (int b = 0; b < blocks; ++b)
+        {
+            source (buffer);
+            p.processBlock (buffer, midi);
+            now += 10.0;
+            if (b % 10 == 9)
+                p.runCycleTick();
+        }
+    }
+    void playNoise (double seconds) { play (seconds, [this] (auto& buf) { noise.fill (buf); }); }
+    void playSilence (double seconds) { play (seconds, [] (auto& buf) { buf.clear(); }); }
+};
+} // namespace
+
+TEST_F (RunCycle, CaptureLengthFollowsHostTempo)
+{
+    struct Case { std::optional<double> bpm; double capture, timeout; };
+    const Case cases[] = { { std::nullopt, 10, 16 }, { 1.0, 10, 16 }, { 120.0, 12, 16 }, { 240.0, 8, 16 }, { 480.0, 4, 8 } };
+    for (const auto& c : cases)
+    {
+        OrvaneProcessor fresh;
+        prepare (fresh);
+        head.bpm = c.bpm;
+        fresh.setPlayHead (&head);
+        fresh.processBlock (buffer, midi); // the block start reads the host position
+        fresh.startAssist();
+        EXPECT_EQ (fresh.captureSeconds, c.capture) << (c.bpm ? *c.bpm : 0.0);
+        EXPECT_EQ (fresh.timeoutSeconds, c.timeout) << (c.bpm ? *c.bpm : 0.0);
+        fresh.setPlayHead (nullptr);
+    }
+}
+
+TEST_F (RunCycle, HostRequestStartsOneRunAndResetsTheTrigger)
+{
+    p.params.getParameter (id::assistRun)->setValueNotifyingHost (1.0f);
+    p.runCycleTick();
+    EXPECT_EQ (p.runState, OrvaneProcessor::runListening);
+    EXPECT_EQ (raw (p, id::assistRun), 0.0f);
+    const int generation = p.runGeneration.load();
+
+    // Pulses during the run neither restart it nor stay on.
+    playNoise (2.0);
+    const int capturedSoFar = p.assist.capturedCount.load();
+    p.params.getParameter (id::assistRun)->setValueNotifyingHost (1.0f);
+    p.params.getParameter (id::assistRun)->setValueNotifyingHost (1.0f);
+    p.runCycleTick();
+    EXPECT_EQ (p.runGeneration.load(), generation);
+    EXPECT_EQ (raw (p, id::assistRun), 0.0f);
+    EXPECT_GE (p.assist.capturedCount.load(), capturedSoFar);
+    EXPECT_EQ (p.runState, OrvaneProcessor::runListening);
+}
+
+TEST_F (RunCycle, SilenceEndsWithNoSignalAndChangesNothing)
+{
+    setPlain (p, id::width, 150.0f);
+    CaptureStderr err;
+    p.startAssist();
+    playSilence (10.2);
+    EXPECT_EQ (p.runState, OrvaneProcessor::runIdle);
+    EXPECT_EQ (p.answerCount, 1);
+    EXPECT_FALSE (p.answerOk);
+    EXPECT_EQ (p.answerWidth, 0.0);
+    EXPECT_EQ (err.str(), noSignalLine);
+    EXPECT_EQ (raw (p, id::width), 150.0f);
+    EXPECT_FALSE (p.assistActive.load());
+}
+
+TEST_F (RunCycle, TimeOutWithoutAudioDependsOnTheLastTransportState)
+{
+    for (bool playing : { true, false })
+    {
+        head.playing = playing;
+        p.processBlock (buffer, midi); // the host reports its transport once, then stops calling
+        CaptureStderr err;
+        const int before = p.answerCount;
+        p.startAssist();
+        now += 15900.0;
+        p.runCycleTick();
+        EXPECT_EQ (p.runState, OrvaneProcessor::runListening) << "still inside the 16 s time-out";
+        now += 200.0;
+        p.runCycleTick();
+        EXPECT_EQ (p.runState, OrvaneProcessor::runIdle);
+        EXPECT_EQ (p.answerCount, before + 1);
+        EXPECT_FALSE (p.assist.capturing.load());
+        EXPECT_EQ (err.str(), playing ? noSignalLine : timedOutLine);
+    }
+}
+
+TEST_F (RunCycle, AnswerIsAppliedWithThreeGesturesWhenNoEditorIsOpen)
+{
+    setPlain (p, id::monoBelow, 20.0f);
+    setPlain (p, id::output, -4.0f);
+    setPlain (p, id::autoMatch, 0.0f);
+    HostRecorder host;
+    CaptureStderr err;
+    p.startAssist();
+    playNoise (9.9);
+    EXPECT_EQ (p.runState, OrvaneProcessor::runListening);
+    p.addListener (&host);
+    playNoise (0.3);
+    p.removeListener (&host);
+
+    EXPECT_EQ (p.runState, OrvaneProcessor::runIdle);
+    ASSERT_TRUE (p.answerOk);
+    EXPECT_EQ (err.str(), "");
+    const std::vector<std::string> expected = { "begin width", "value width", "end width",
+                                                "begin output", "value output", "end output",
+                                                "begin auto_match", "value auto_match", "end auto_match" };
+    EXPECT_EQ (host.events, expected);
+    EXPECT_EQ (raw (p, id::width), (float) p.answerWidth);
+    EXPECT_EQ (raw (p, id::output), 0.0f);
+    EXPECT_EQ (raw (p, id::autoMatch), 1.0f);
+}
+
+// Noise with equal mid and side energy in every band: the answer law gives
+// 100 * sqrt((1 - m) / (1 + m)) for margin m, which is 85.97 at MODERATE.
+TEST_F (RunCycle, EndToEndProposalMatchesTheLawForKnownBandRatios)
+{
+    setPlain (p, id::monoBelow, 20.0f);
+    struct Case { float margin; float sideGain; double expected; };
+    const Case cases[] = { { 1.0f, 1.0f, 85.97 }, { 0.0f, 0.5f, 2.0 * 73.38 }, { 2.0f, 2.0f, 50.0 } };
+    for (const auto& c : cases)
+    {
+        setPlain (p, id::assistIntensity, c.margin);
+        noise.sideGain = c.sideGain;
+        p.startAssist();
+        playNoise (10.2);
+        ASSERT_TRUE (p.answerOk);
+        EXPECT_NEAR (p.answerWidth, c.expected, 4.0) << "margin " << c.margin << " side gain " << c.sideGain;
+        EXPECT_EQ (p.answerWidth, p.computeAnswer().width) << "the answer comes from the published energies";
+    }
+}
+
+TEST_F (RunCycle, FullScaleInputLogsAndStillAnswers)
+{
+    CaptureStderr err;
+    setPlain (p, id::monoBelow, 20.0f);
+    p.startAssist();
+    play (10.2, [this] (auto& buf) {
+        noise.fill (buf);
+        buf.setSample (0, 7, 1.0f);
+    });
+    EXPECT_TRUE (p.answerOk);
+    EXPECT_EQ (err.str(), fullScaleLine);
+    EXPECT_EQ (p.assist.capturePeak.load(), 1.0f);
+}
+
+TEST_F (RunCycle, SecondRunClearsTheBandEnergiesAndTheGovernorLetsGoDuringARun)
+{
+    setPlain (p, id::width, 220.0f);
+    noise.sideGain = 2.0f; // wide: SAFE holds bands
+    playNoise (0.5);
+    bool anyHeld = false;
+    for (auto& held : p.engine.meters.bandHeld)
+        anyHeld = anyHeld || held.load() < 0.99f;
+    EXPECT_TRUE (anyHeld);
+
+    p.startAssist();
+    playNoise (1.0);
+    for (auto& held : p.engine.meters.bandHeld)
+        EXPECT_GT (held.load(), 0.99f) << "no band is held while ASSIST listens";
+    const double firstRunSide = p.engine.publishedSideEnergy (6);
+    ASSERT_GT (firstRunSide, 0.0);
+
+    p.startAssist(); // restart while listening
+    playNoise (0.1);
+    EXPECT_LT (p.engine.publishedSideEnergy (6), firstRunSide * 0.5) << "energies restart with the new generation";
+}
