@@ -1,0 +1,181 @@
+#include "CliTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace orvane::clitest;
+
+namespace
+{
+// A one-line message: exactly one newline, at the end.
+void expectOneLine (const std::string& err)
+{
+    ASSERT_FALSE (err.empty());
+    EXPECT_EQ (err.back(), '\n');
+    EXPECT_EQ (std::count (err.begin(), err.end(), '\n'), 1) << err;
+}
+
+struct UsageCase
+{
+    const char* name;
+    std::vector<juce::String> extra;  // appended to "render IN OUT"
+    std::vector<const char*> mentions; // words the message must contain
+};
+
+void PrintTo (const UsageCase& c, std::ostream* os) { *os << c.name; }
+
+const UsageCase usageCases[] {
+    { "UnknownIdentifier", { "--set", "wdth=150" }, { "wdth", "width", "monoBelow", "safe", "tuneKey", "pitch" } },
+    { "UnreadableNumber", { "--set", "width=wide" }, { "width", "0 to 220" } },
+    { "NumberWithForeignUnit", { "--set", "monoBelow=80dB" }, { "monoBelow", "20 to 400" } },
+    { "UnknownChoice", { "--set", "audition=STEREO" }, { "OFF", "MONO", "DIFF" } },
+    { "ChoiceIndexOutOfRange", { "--set", "pitch=2" }, { "440", "432" } },
+    { "UnreadableSwitch", { "--set", "safe=maybe" }, { "on", "off" } },
+    { "NoEqualsSign", { "--set", "width" }, { "ID=VALUE" } },
+    { "HostTriggerRefused", { "--set", "assist_run=on" }, { "assist_run" } },
+    { "BlockSizeZero", { "--block", "0" }, { "--block" } },
+    { "BlockSizeTooLarge", { "--block", "100000" }, { "--block" } },
+    { "BitDepth", { "--bits", "16" }, { "24", "32" } },
+    { "FlacFloat", { "--bits", "32" }, { "FLAC" } }, // OUT is .flac for this case
+    { "UnknownOption", { "--widht", "3" }, { "--widht" } },
+    { "AnalyseOnlyOption", { "--json" }, { "--json" } },
+};
+
+class UsageErrors : public ::testing::TestWithParam<UsageCase>
+{
+};
+} // namespace
+
+// Every refusal comes before the input is opened: IN does not even exist here,
+// so a message about the file would mean the audio was reached first.
+TEST_P (UsageErrors, ExitTwoWithAOneLineMessageAndNoOutput)
+{
+    const auto& c = GetParam();
+    TempFolder folder;
+    const auto out = folder.file (juce::String (c.name) == "FlacFloat" ? "out.flac" : "out.wav");
+    std::vector<juce::String> args { "render", folder.file ("missing.wav").getFullPathName(), out.getFullPathName() };
+    args.insert (args.end(), c.extra.begin(), c.extra.end());
+
+    const auto result = runOrvane (args);
+    EXPECT_EQ (result.exitCode, 2) << result.err;
+    expectOneLine (result.err);
+    for (const auto* word : c.mentions)
+        EXPECT_NE (result.err.find (word), std::string::npos) << "missing \"" << word << "\" in: " << result.err;
+    EXPECT_TRUE (folder.names().isEmpty()) << folder.names().joinIntoString (", ");
+}
+
+INSTANTIATE_TEST_SUITE_P (Render, UsageErrors, ::testing::ValuesIn (usageCases),
+                          [] (const auto& test) { return std::string (test.param.name); });
+
+TEST (CommandLine, ShapeErrorsExitTwo)
+{
+    const std::vector<std::vector<juce::String>> cases {
+        {},
+        { "frobnicate" },
+        { "render", "only-one.wav" },
+        { "analyse" },
+        { "analyse", "a.wav", "b.wav" },
+        { "render", "a.wav", "b.wav", "--set" },
+        { "analyse", "a.wav", "--bpm", "fast" },
+        { "analyse", "a.wav", "--bpm", "-120" },
+        { "params", "extra" },
+    };
+    for (const auto& args : cases)
+    {
+        const auto result = runOrvane (args);
+        EXPECT_EQ (result.exitCode, 2) << juce::StringArray (args.data(), (int) args.size()).joinIntoString (" ") << ": " << result.err;
+        EXPECT_FALSE (result.err.empty());
+    }
+}
+
+TEST (CommandLine, OutputEqualToInputIsRefusedAndTheInputSurvives)
+{
+    TempFolder folder;
+    const auto clip = midSideNoise (0.2, 0.5);
+    writeWav (folder.file ("in.wav"), clip);
+    const auto before = folder.file ("in.wav").loadFileAsString();
+
+    // The same file by two spellings.
+    const auto sameName = folder.path().getFullPathName() + "/./in.wav";
+    const auto result = runOrvane ({ "render", folder.file ("in.wav").getFullPathName(), sameName, "--set", "width=0" });
+    EXPECT_EQ (result.exitCode, 2);
+    expectOneLine (result.err);
+    EXPECT_EQ (folder.file ("in.wav").loadFileAsString(), before);
+    EXPECT_EQ (folder.names(), juce::StringArray ("in.wav"));
+}
+
+TEST (CommandLine, HelpPrintsUsage)
+{
+    const auto result = runOrvane ({ "help" });
+    EXPECT_EQ (result.exitCode, 0);
+    EXPECT_NE (result.out.find ("orvane render"), std::string::npos);
+    EXPECT_NE (result.out.find ("orvane analyse"), std::string::npos);
+}
+
+//==============================================================================
+// Files that cannot be used: exit 1, and no output or temporary file left behind.
+TEST (InputErrors, TruncatedWavIsRefusedWithoutOutput)
+{
+    TempFolder folder;
+    writeWav (folder.file ("full.wav"), midSideNoise (2.0, 0.5), 48000.0, 24);
+    juce::MemoryBlock data;
+    ASSERT_TRUE (folder.file ("full.wav").loadFileAsData (data));
+    // Keep the header and a third of the samples, as a copy cut off early would.
+    ASSERT_TRUE (folder.file ("cut.wav").replaceWithData (data.getData(), data.getSize() / 3));
+    folder.file ("full.wav").deleteFile();
+
+    for (const auto* command : { "render", "analyse" })
+    {
+        std::vector<juce::String> args { command, folder.file ("cut.wav").getFullPathName() };
+        if (juce::String (command) == "render")
+            args.push_back (folder.file ("out.wav").getFullPathName());
+        else
+            args.insert (args.end(), { "--plot", folder.file ("plot.svg").getFullPathName() });
+
+        const auto result = runOrvane (args);
+        EXPECT_EQ (result.exitCode, 1) << command;
+        expectOneLine (result.err);
+        EXPECT_NE (result.err.find ("truncated"), std::string::npos) << result.err;
+        EXPECT_EQ (result.out, "") << command;
+        EXPECT_EQ (folder.names(), juce::StringArray ("cut.wav")) << command;
+    }
+}
+
+TEST (InputErrors, UnusableInputsExitOne)
+{
+    TempFolder folder;
+    folder.file ("text.wav").replaceWithText ("this is not audio, whatever its name says\n");
+    folder.file ("empty.wav").create();
+    writeWav (folder.file ("mono.wav"), [] {
+        juce::AudioBuffer<float> mono (1, 4800);
+        mono.clear();
+        return mono;
+    }());
+    folder.file ("garbage.state").replaceWithText ("not a state");
+    writeWav (folder.file ("ok.wav"), midSideNoise (0.2, 0.5));
+
+    struct Case
+    {
+        std::vector<juce::String> args;
+        const char* mention;
+    };
+    const auto path = [&] (const char* name) { return folder.file (name).getFullPathName(); };
+    const std::vector<Case> cases {
+        { { "render", path ("text.wav"), path ("out.wav") }, "not a readable audio file" },
+        { { "render", path ("empty.wav"), path ("out.wav") }, "not a readable audio file" },
+        { { "render", path ("absent.wav"), path ("out.wav") }, "no such file" },
+        { { "render", path ("mono.wav"), path ("out.wav") }, "stereo" },
+        { { "analyse", path ("mono.wav") }, "stereo" },
+        { { "render", path ("ok.wav"), path ("out.wav"), "--state", path ("garbage.state") }, "state" },
+        { { "render", path ("ok.wav"), folder.path().getChildFile ("no/such/dir/out.wav").getFullPathName() }, "no such folder" },
+    };
+    const auto before = folder.names();
+    for (const auto& c : cases)
+    {
+        const auto result = runOrvane (c.args);
+        const auto text = juce::StringArray (c.args.data(), (int) c.args.size()).joinIntoString (" ");
+        EXPECT_EQ (result.exitCode, 1) << text << ": " << result.err;
+        expectOneLine (result.err);
+        EXPECT_NE (result.err.find (c.mention), std::string::npos) << text << ": " << result.err;
+        EXPECT_EQ (folder.names(), before) << text;
+    }
+}

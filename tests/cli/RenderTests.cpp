@@ -1,0 +1,162 @@
+#include "CliTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace orvane::clitest;
+
+namespace
+{
+float maxDifference (const juce::AudioBuffer<float>& a, int channelA, const juce::AudioBuffer<float>& b, int channelB)
+{
+    float worst = 0.0f;
+    for (int i = 0; i < a.getNumSamples(); ++i)
+        worst = std::max (worst, std::abs (a.getSample (channelA, i) - b.getSample (channelB, i)));
+    return worst;
+}
+
+juce::AudioBuffer<float> wideClip (double seconds = 3.0)
+{
+    return midSideNoise (seconds, 0.8);
+}
+
+const std::vector<juce::String> neutral { "--set", "width=100", "--set", "safe=off", "--set", "monoBelow=20", "--set", "output=0" };
+
+std::vector<juce::String> concat (std::vector<juce::String> a, const std::vector<juce::String>& b)
+{
+    a.insert (a.end(), b.begin(), b.end());
+    return a;
+}
+} // namespace
+
+// At neutral settings the chain must give back what it was given, at every
+// block size a host might use, including sizes that split the 32-sample
+// control period.
+class NeutralRender : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P (NeutralRender, ReproducesTheInputWithinFloatRounding)
+{
+    TempFolder folder;
+    const auto input = wideClip();
+    writeWav (folder.file ("in.wav"), input);
+
+    const auto result = runOrvane (concat ({ "render", folder.file ("in.wav").getFullPathName(), folder.file ("out.wav").getFullPathName(),
+                                             "--bits", "32", "--block", juce::String (GetParam()) },
+                                           neutral));
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    EXPECT_EQ (result.err, "");
+
+    const auto output = readAudio (folder.file ("out.wav"));
+    ASSERT_EQ (output.getNumChannels(), 2);
+    ASSERT_EQ (output.getNumSamples(), input.getNumSamples());
+    EXPECT_LT (maxDifference (input, 0, output, 0), 1e-5f);
+    EXPECT_LT (maxDifference (input, 1, output, 1), 1e-5f);
+}
+
+INSTANTIATE_TEST_SUITE_P (BlockSizes, NeutralRender, ::testing::Values (512, 1, 100, 4096));
+
+TEST (Render, WidthZeroGivesIdenticalChannelsFromTheFirstSample)
+{
+    // The settings are in force before prepare: no glide from 100 % to 0 %.
+    TempFolder folder;
+    const auto input = wideClip (1.0);
+    writeWav (folder.file ("in.wav"), input);
+
+    const auto result = runOrvane ({ "render", folder.file ("in.wav").getFullPathName(), folder.file ("mono.wav").getFullPathName(), "--set", "width=0" });
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+
+    const auto output = readAudio (folder.file ("mono.wav"));
+    ASSERT_EQ (output.getNumSamples(), input.getNumSamples());
+    EXPECT_EQ (maxDifference (output, 0, output, 1), 0.0f);
+    EXPECT_GT (output.getRMSLevel (0, 0, output.getNumSamples()), 0.05f); // not silence
+}
+
+TEST (Render, WideningChangesTheSideAndKeepsExtraChannelsUntouched)
+{
+    TempFolder folder;
+    const auto stereo = midSideNoise (1.0, 0.3);
+    juce::AudioBuffer<float> input (4, stereo.getNumSamples());
+    input.copyFrom (0, 0, stereo, 0, 0, stereo.getNumSamples());
+    input.copyFrom (1, 0, stereo, 1, 0, stereo.getNumSamples());
+    juce::Random random (3);
+    for (int ch = 2; ch < 4; ++ch)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            input.setSample (ch, i, random.nextFloat() * 0.5f - 0.25f);
+    writeWav (folder.file ("in.wav"), input);
+
+    const auto result = runOrvane ({ "render", folder.file ("in.wav").getFullPathName(), folder.file ("out.wav").getFullPathName(),
+                                     "--bits", "32", "--set", "width=200", "--set", "safe=off", "--set", "monoBelow=20" });
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+
+    const auto output = readAudio (folder.file ("out.wav"));
+    ASSERT_EQ (output.getNumChannels(), 4);
+    EXPECT_EQ (maxDifference (input, 2, output, 2), 0.0f);
+    EXPECT_EQ (maxDifference (input, 3, output, 3), 0.0f);
+
+    // The side is wider than it came in.
+    auto sideLevel = [] (const juce::AudioBuffer<float>& audio) {
+        double sum = 0;
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+        {
+            const double s = 0.5 * (audio.getSample (0, i) - audio.getSample (1, i));
+            sum += s * s;
+        }
+        return sum;
+    };
+    EXPECT_GT (sideLevel (output), 2.0 * sideLevel (input));
+}
+
+TEST (Render, FlacOutputReadsBackAtTheInputRate)
+{
+    TempFolder folder;
+    const auto input = wideClip (0.5);
+    writeWav (folder.file ("in.wav"), input, 44100.0);
+
+    const auto result = runOrvane (concat ({ "render", folder.file ("in.wav").getFullPathName(), folder.file ("out.flac").getFullPathName() }, neutral));
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+
+    double rate = 0;
+    const auto output = readAudio (folder.file ("out.flac"), &rate);
+    EXPECT_EQ (rate, 44100.0);
+    ASSERT_EQ (output.getNumSamples(), input.getNumSamples());
+    EXPECT_LT (maxDifference (input, 0, output, 0), 2e-6f); // 24-bit quantisation
+}
+
+TEST (Render, SavedStateReproducesTheSettings)
+{
+    TempFolder folder;
+    writeWav (folder.file ("in.wav"), wideClip (1.0));
+    const auto in = folder.file ("in.wav").getFullPathName();
+
+    const auto first = runOrvane ({ "render", in, folder.file ("a.wav").getFullPathName(), "--set", "width=37", "--set", "trim_high=-20",
+                                    "--set", "tuneKey=C", "--save-state", folder.file ("s.state").getFullPathName() });
+    ASSERT_EQ (first.exitCode, 0) << first.err;
+    ASSERT_TRUE (folder.file ("s.state").existsAsFile());
+
+    const auto second = runOrvane ({ "render", in, folder.file ("b.wav").getFullPathName(), "--state", folder.file ("s.state").getFullPathName() });
+    ASSERT_EQ (second.exitCode, 0) << second.err;
+    const auto a = readAudio (folder.file ("a.wav"));
+    const auto b = readAudio (folder.file ("b.wav"));
+    EXPECT_EQ (maxDifference (a, 0, b, 0), 0.0f);
+    EXPECT_EQ (maxDifference (a, 1, b, 1), 0.0f);
+
+    // And a --set after --state overrides the saved value.
+    const auto report = runOrvane ({ "analyse", in, "--json", "--state", folder.file ("s.state").getFullPathName(), "--set", "trim_high=5" });
+    ASSERT_EQ (report.exitCode, 0) << report.err;
+    const auto settings = parseJson (report.out)["settings"];
+    EXPECT_EQ ((double) settings["width"], 37.0);
+    EXPECT_EQ ((double) settings["trim_high"], 5.0);
+    EXPECT_EQ (settings["tuneKey"].toString(), "C");
+}
+
+TEST (Render, LongRunWritesNothingToAPipedStandardError)
+{
+    // The progress bar is for terminals; a script's log stays clean.
+    TempFolder folder;
+    writeWav (folder.file ("in.wav"), wideClip (12.0));
+    const auto result = runOrvane ({ "render", folder.file ("in.wav").getFullPathName(), folder.file ("out.wav").getFullPathName() });
+    ASSERT_EQ (result.exitCode, 0);
+    EXPECT_EQ (result.err, "");
+    EXPECT_EQ (result.out, "");
+}
