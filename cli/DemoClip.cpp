@@ -18,7 +18,7 @@ int runMakeDemo (const Options& options)
 
     juce::AudioBuffer<float> mix (2, length);
     juce::Random random (20240611);
-    double brightL = 0, brightR = 0, lastL = 0, lastR = 0, lowSide = 0;
+    double brightL = 0, brightR = 0, lastL = 0, lastR = 0, lowSide = 0, kickPhase = 0;
     const double chord[] { 220.0, 277.18, 329.63, 440.0 };
 
     for (int i = 0; i < length; ++i)
@@ -27,7 +27,9 @@ int runMakeDemo (const Options& options)
         const double beat = std::fmod (t * 2.0, 1.0); // 120 bpm
 
         // Bass: the same in both channels, with a trace of low side.
-        const double kick = 0.35 * std::exp (-beat * 9.0) * std::sin (twoPi * (45.0 + 40.0 * std::exp (-beat * 25.0)) * t);
+        // The kick's pitch falls, so its phase is accumulated rather than computed from t.
+        kickPhase = beat * 2.0 < 1.0 / rate ? 0.0 : kickPhase + twoPi * (45.0 + 40.0 * std::exp (-beat * 25.0)) / rate;
+        const double kick = 0.35 * std::exp (-beat * 9.0) * std::sin (kickPhase);
         const double bass = 0.2 * std::sin (twoPi * 55.0 * t) + kick;
         lowSide += 0.002 * ((random.nextDouble() * 2 - 1) - lowSide);
 
@@ -36,7 +38,7 @@ int runMakeDemo (const Options& options)
         for (int k = 0; k < 4; ++k)
         {
             padL += 0.045 * std::sin (twoPi * chord[k] * t);
-            padR += 0.045 * std::sin (twoPi * chord[k] * t + 0.6 * (k + 1));
+            padR += 0.045 * std::sin (twoPi * chord[k] * t + 0.2 * (k + 1));
         }
 
         // Top: independent noise per channel, differentiated to tilt it upwards,
@@ -48,8 +50,8 @@ int runMakeDemo (const Options& options)
         lastL = nL;
         lastR = nR;
 
-        mix.setSample (0, i, (float) (bass + lowSide + padL + 0.12 * hat * brightL));
-        mix.setSample (1, i, (float) (bass - lowSide + padR + 0.12 * hat * brightR));
+        mix.setSample (0, i, (float) (bass + lowSide + padL + 0.25 * hat * brightL));
+        mix.setSample (1, i, (float) (bass - lowSide + padR + 0.25 * hat * brightR));
     }
 
     // Short fades so the clip starts and ends without a click.
