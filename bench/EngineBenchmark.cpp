@@ -1,7 +1,7 @@
-// Cost of the width engine per stereo sample at 48 kHz in 512-sample blocks,
-// against a bare loop of as many independent biquad sections as the engine runs.
+// Cost of the processor per stereo sample at 48 kHz in 512-sample blocks, against
+// a bare loop of as many independent biquad sections as the engine runs.
 
-#include "engine/ImageEngine.h"
+#include "plugin/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,7 +19,6 @@
 
 namespace {
 
-using kr::stereo::EngineParams;
 using kr::stereo::ImageEngine;
 
 constexpr double sampleRate = 48000.0;
@@ -56,52 +55,60 @@ enum class Case
     retune
 };
 
-void runEngine(benchmark::State& state, Case which)
+void setPlain(OrvaneProcessor& p, const char* id, float plain)
 {
-    flushDenormals();
-    EngineParams params;
+    auto* param = p.params.getParameter(id);
+    param->setValueNotifyingHost(param->convertTo0to1(plain));
+}
+
+// The real processor, as a host drives it: parameters through the parameter
+// objects, then blocks through processBlock.
+void runProcessor(benchmark::State& state, Case which)
+{
+    namespace id = orvane::ids;
+    auto processor = std::make_unique<OrvaneProcessor>();
+    OrvaneProcessor& p = *processor;
     if (which == Case::neutral)
     {
-        params.safe = false;
-        params.monoBelow = 20.0;
+        setPlain(p, id::safe, 0.0f);
+        setPlain(p, id::monoBelow, 20.0f);
     }
     if (which == Case::safeHeld)
-        params.width = 220.0;
+        setPlain(p, id::width, 220.0f);
+    p.setRateAndBufferSizeDetails(sampleRate, blockSize);
+    p.prepareToPlay(sampleRate, blockSize);
     if (which == Case::assist)
-        params.assistActive = true;
+        p.startAssist();
 
-    EngineParams tuned = params;
-    tuned.centres = kr::stereo::computeBandCentres(1.0f, 3.0f, 0.0f);
-
-    auto engine = std::make_unique<ImageEngine>();
-    engine->prepare(sampleRate, params);
     const std::vector<float> left = noise(1, blockSize * numBlocks), right = noise(2, blockSize * numBlocks);
-    std::vector<float> l(blockSize), r(blockSize);
-    std::atomic<int> generation { 1 };
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    juce::MidiBuffer midi;
+    auto load = [&](long block)
+    {
+        const auto at = static_cast<long>((block % numBlocks) * blockSize);
+        std::copy_n(left.begin() + at, blockSize, buffer.getWritePointer(0));
+        std::copy_n(right.begin() + at, blockSize, buffer.getWritePointer(1));
+    };
 
     // Settle the governor first so the held case measures held bands.
-    for (int i = 0; i < 200; ++i)
+    for (long i = 0; i < 200; ++i)
     {
-        const std::size_t at = static_cast<std::size_t>((i % numBlocks) * blockSize);
-        std::copy_n(left.begin() + static_cast<long>(at), blockSize, l.begin());
-        std::copy_n(right.begin() + static_cast<long>(at), blockSize, r.begin());
-        engine->process(l.data(), r.data(), blockSize, params, generation);
+        load(i);
+        p.processBlock(buffer, midi);
     }
     int heldBands = 0;
     for (int b = 0; b < ImageEngine::numBands; ++b)
-        heldBands += engine->heldGain[b] < 1.0 ? 1 : 0;
+        heldBands += p.engine.heldGain[b] < 1.0 ? 1 : 0;
 
     long block = 0;
     for (auto _ : state)
     {
-        const std::size_t at = static_cast<std::size_t>((block % numBlocks) * blockSize);
-        std::copy_n(left.begin() + static_cast<long>(at), blockSize, l.begin());
-        std::copy_n(right.begin() + static_cast<long>(at), blockSize, r.begin());
-        // Every block of the retune case switches the centres, so each one retunes.
-        const EngineParams& p = (which == Case::retune && (block & 1) != 0) ? tuned : params;
-        engine->process(l.data(), r.data(), blockSize, p, generation);
-        benchmark::DoNotOptimize(l.data());
-        benchmark::DoNotOptimize(r.data());
+        // Every block of the retune case moves the key, so each one retunes.
+        if (which == Case::retune)
+            setPlain(p, id::tuneKey, static_cast<float>(block & 1));
+        load(block);
+        p.processBlock(buffer, midi);
+        benchmark::DoNotOptimize(buffer.getReadPointer(0));
         ++block;
     }
     state.counters["held_bands"] = heldBands;
@@ -173,14 +180,15 @@ public:
 
 } // namespace
 
-BENCHMARK_CAPTURE(runEngine, neutral, Case::neutral);
-BENCHMARK_CAPTURE(runEngine, safe_held_width220, Case::safeHeld);
-BENCHMARK_CAPTURE(runEngine, assist_active, Case::assist);
-BENCHMARK_CAPTURE(runEngine, retune_every_block, Case::retune);
+BENCHMARK_CAPTURE(runProcessor, neutral, Case::neutral);
+BENCHMARK_CAPTURE(runProcessor, safe_held_width220, Case::safeHeld);
+BENCHMARK_CAPTURE(runProcessor, assist_active, Case::assist);
+BENCHMARK_CAPTURE(runProcessor, retune_every_block, Case::retune);
 BENCHMARK(bareBiquads)->Name("bare_72_biquads");
 
 int main(int argc, char** argv)
 {
+    juce::ScopedJuceInitialiser_GUI juce; // the processor owns a message-thread timer
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
