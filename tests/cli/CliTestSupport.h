@@ -34,6 +34,8 @@ private:
 
 // Writes a WAV of the given channels (32-bit float unless bits says otherwise).
 void writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate = 48000.0, int bits = 32);
+void writeAudioFile (juce::AudioFormat& format, const juce::File& file, const juce::AudioBuffer<float>& audio,
+                     double sampleRate, int bits, int quality = 0);
 
 // Reads any file the program writes; fails the test when it cannot.
 juce::AudioBuffer<float> readAudio (const juce::File& file, double* sampleRate = nullptr);

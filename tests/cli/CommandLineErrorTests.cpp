@@ -113,30 +113,36 @@ TEST (CommandLine, HelpPrintsUsage)
 
 //==============================================================================
 // Files that cannot be used: exit 1, and no output or temporary file left behind.
-TEST (InputErrors, TruncatedWavIsRefusedWithoutOutput)
+TEST (InputErrors, TruncatedFilesAreRefusedWithoutOutput)
 {
-    TempFolder folder;
-    writeWav (folder.file ("full.wav"), midSideNoise (2.0, 0.5), 48000.0, 24);
-    juce::MemoryBlock data;
-    ASSERT_TRUE (folder.file ("full.wav").loadFileAsData (data));
-    // Keep the header and a third of the samples, as a copy cut off early would.
-    ASSERT_TRUE (folder.file ("cut.wav").replaceWithData (data.getData(), data.getSize() / 3));
-    folder.file ("full.wav").deleteFile();
-
-    for (const auto* command : { "render", "analyse" })
+    juce::WavAudioFormat wav;
+    juce::AiffAudioFormat aiff;
+    for (auto* format : std::initializer_list<juce::AudioFormat*> { &wav, &aiff })
     {
-        std::vector<juce::String> args { command, folder.file ("cut.wav").getFullPathName() };
-        if (juce::String (command) == "render")
-            args.push_back (folder.file ("out.wav").getFullPathName());
-        else
-            args.insert (args.end(), { "--plot", folder.file ("plot.svg").getFullPathName() });
+        TempFolder folder;
+        const auto ext = format->getFileExtensions()[0];
+        writeAudioFile (*format, folder.file ("full" + ext), midSideNoise (2.0, 0.5), 48000.0, 24);
+        juce::MemoryBlock data;
+        ASSERT_TRUE (folder.file ("full" + ext).loadFileAsData (data));
+        // Keep the header and a third of the samples, as a copy cut off early would.
+        ASSERT_TRUE (folder.file ("cut" + ext).replaceWithData (data.getData(), data.getSize() / 3));
+        folder.file ("full" + ext).deleteFile();
 
-        const auto result = runOrvane (args);
-        EXPECT_EQ (result.exitCode, 1) << command;
-        expectOneLine (result.err);
-        EXPECT_NE (result.err.find ("truncated"), std::string::npos) << result.err;
-        EXPECT_EQ (result.out, "") << command;
-        EXPECT_EQ (folder.names(), juce::StringArray ("cut.wav")) << command;
+        for (const auto* command : { "render", "analyse" })
+        {
+            std::vector<juce::String> args { command, folder.file ("cut" + ext).getFullPathName() };
+            if (juce::String (command) == "render")
+                args.push_back (folder.file ("out.wav").getFullPathName());
+            else
+                args.insert (args.end(), { "--plot", folder.file ("plot.svg").getFullPathName() });
+
+            const auto result = runOrvane (args);
+            EXPECT_EQ (result.exitCode, 1) << command << " " << ext;
+            expectOneLine (result.err);
+            EXPECT_NE (result.err.find ("truncated"), std::string::npos) << result.err;
+            EXPECT_EQ (result.out, "") << command;
+            EXPECT_EQ (folder.names(), juce::StringArray ("cut" + ext)) << command << " " << ext;
+        }
     }
 }
 

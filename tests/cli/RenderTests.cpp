@@ -56,6 +56,49 @@ TEST_P (NeutralRender, ReproducesTheInputWithinFloatRounding)
 
 INSTANTIATE_TEST_SUITE_P (BlockSizes, NeutralRender, ::testing::Values (512, 1, 100, 4096));
 
+// Every input format is read through the same readers a user's files go
+// through; compared with the decoded input, a neutral render changes nothing.
+struct FormatCase
+{
+    const char* name;
+    std::function<std::unique_ptr<juce::AudioFormat>()> make;
+    int bits;
+    int quality;
+};
+
+void PrintTo (const FormatCase& c, std::ostream* os) { *os << c.name; }
+
+class InputFormats : public ::testing::TestWithParam<FormatCase>
+{
+};
+
+TEST_P (InputFormats, AreReadAndRenderedFaithfully)
+{
+    const auto& c = GetParam();
+    TempFolder folder;
+    const auto format = c.make();
+    const auto in = folder.file (juce::String ("in") + format->getFileExtensions()[0]);
+    writeAudioFile (*format, in, wideClip (1.0), 44100.0, c.bits, c.quality);
+    const auto decoded = readAudio (in);
+
+    const auto result = runOrvane (concat ({ "render", in.getFullPathName(), folder.file ("out.wav").getFullPathName(), "--bits", "32" }, neutral));
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    double rate = 0;
+    const auto output = readAudio (folder.file ("out.wav"), &rate);
+    EXPECT_EQ (rate, 44100.0);
+    ASSERT_EQ (output.getNumSamples(), decoded.getNumSamples());
+    EXPECT_LT (maxDifference (decoded, 0, output, 0), 1e-5f);
+    EXPECT_LT (maxDifference (decoded, 1, output, 1), 1e-5f);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Formats, InputFormats,
+    ::testing::Values (FormatCase { "Wav24", [] { return std::make_unique<juce::WavAudioFormat>(); }, 24, 0 },
+                       FormatCase { "Aiff24", [] { return std::make_unique<juce::AiffAudioFormat>(); }, 24, 0 },
+                       FormatCase { "Flac24", [] { return std::make_unique<juce::FlacAudioFormat>(); }, 24, 5 },
+                       FormatCase { "OggVorbis", [] { return std::make_unique<juce::OggVorbisAudioFormat>(); }, 16, 5 }),
+    [] (const auto& test) { return std::string (test.param.name); });
+
 TEST (Render, WidthZeroGivesIdenticalChannelsFromTheFirstSample)
 {
     // The settings are in force before prepare: no glide from 100 % to 0 %.
