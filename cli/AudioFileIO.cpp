@@ -121,7 +121,7 @@ void OutputFile::checkTarget (const juce::File& target, int bits)
 }
 
 OutputFile::OutputFile (const juce::File& t, double sampleRate, int channels, int bits)
-    : target (t), temporary (t, juce::TemporaryFile::useHiddenFile), numChannels (channels)
+    : target (t), temporary (t, juce::TemporaryFile::useHiddenFile), numChannels (channels), clips (bits != 32)
 {
     checkTarget (target, bits);
     if (! target.getParentDirectory().isDirectory())
@@ -149,6 +149,13 @@ OutputFile::~OutputFile() = default; // an uncommitted temporary file is deleted
 
 void OutputFile::write (const juce::AudioBuffer<float>& buffer, int numSamples)
 {
+    if (clips)
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            const auto* data = buffer.getReadPointer (ch);
+            for (int i = 0; i < numSamples; ++i)
+                clipped += std::abs (data[i]) > 1.0f ? 1 : 0;
+        }
     if (! writer->writeFromAudioSampleBuffer (buffer, 0, numSamples))
         failIo (displayName (target) + ": write error (disk full?)");
     written += numSamples;

@@ -44,6 +44,9 @@ public:
 
     void write (const juce::AudioBuffer<float>& buffer, int numSamples);
 
+    // Samples beyond full scale that an integer format had to clip.
+    juce::int64 clippedSamples() const { return clipped; }
+
     // Finishes the file, checks it reads back whole, and moves it into place.
     void commit();
 
@@ -57,7 +60,9 @@ private:
     std::unique_ptr<juce::AudioFormat> format;
     std::unique_ptr<juce::AudioFormatWriter> writer;
     juce::int64 written = 0;
+    juce::int64 clipped = 0;
     int numChannels = 0;
+    bool clips = false;
 };
 
 // Writes the data under a temporary name and moves it into place.

@@ -5,6 +5,8 @@
 #include "cli/ProcessorSetup.h"
 #include "cli/Progress.h"
 
+#include <cstdio>
+
 namespace orvane::cli
 {
 int runRender (const Options& options)
@@ -48,6 +50,9 @@ int runRender (const Options& options)
     progress.finish();
 
     output.commit();
+    if (output.clippedSamples() > 0)
+        std::fprintf (stderr, "orvane: warning: %lld samples beyond full scale were clipped in the %d-bit output; --bits 32 keeps them\n",
+                      (long long) output.clippedSamples(), options.bits);
     if (stateOut != juce::File())
         saveState (processor, stateOut);
     return exitOk;

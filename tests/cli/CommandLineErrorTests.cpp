@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using namespace orvane::clitest;
 
 namespace
@@ -184,4 +186,41 @@ TEST (InputErrors, UnusableInputsExitOne)
         EXPECT_NE (result.err.find (c.mention), std::string::npos) << text << ": " << result.err;
         EXPECT_EQ (folder.names(), before) << text;
     }
+}
+
+//==============================================================================
+TEST (Params, ListsTheLayoutWithRangesStepsDefaultsAndUnits)
+{
+    const auto result = runOrvane ({ "params" });
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+
+    std::map<juce::String, juce::String> rows; // identifier -> the rest, single-spaced
+    for (const auto& line : juce::StringArray::fromLines (juce::String (result.out)))
+    {
+        auto tokens = juce::StringArray::fromTokens (line, false);
+        tokens.removeEmptyStrings();
+        if (! tokens.isEmpty())
+            rows[tokens[0]] = line.fromFirstOccurrenceOf (tokens[0], false, false).trim();
+    }
+    EXPECT_EQ (rows.size(), 15u); // the heading and fourteen parameters
+
+    auto squeeze = [] (juce::String text) {
+        auto tokens = juce::StringArray::fromTokens (text, false);
+        tokens.removeEmptyStrings();
+        return tokens.joinIntoString (" ");
+    };
+    const std::pair<const char*, const char*> expected[] {
+        { "width", "Width float 0 to 220 linear 1 100 %" },
+        { "monoBelow", "Mono Below float 20 to 400 logarithmic 1 120 Hz" },
+        { "safe", "Safe switch off, on - on -" },
+        { "output", "Output float -12 to 12 linear 0.1 0 dB" },
+        { "trim_high", "Trim High float -50 to 50 linear 1 0 %" },
+        { "audition", "Audition choice 0:OFF 1:MONO 2:DIFF - OFF -" },
+        { "assist_intensity", "ASSIST Margin choice 0:MILD 1:MODERATE 2:AGGRESSIVE - MODERATE -" },
+        { "assist_run", "ASSIST Run switch off, on - off -" },
+        { "tuneKey", "Key choice 0:A 1:A# 2:B 3:C 4:C# 5:D 6:D# 7:E 8:F 9:F# 10:G 11:G# - G -" },
+        { "pitch", "Pitch choice 0:440 1:432 - 440 -" },
+    };
+    for (const auto& [id, row] : expected)
+        EXPECT_EQ (squeeze (rows[id]), row) << id;
 }

@@ -193,6 +193,26 @@ TEST (Render, SavedStateReproducesTheSettings)
     EXPECT_EQ (settings["tuneKey"].toString(), "C");
 }
 
+TEST (Render, OverloadsAreKeptInFloatAndReportedWhenClipped)
+{
+    TempFolder folder;
+    auto input = wideClip (0.5);
+    input.setSample (0, 10000, 1.5f);
+    input.setSample (1, 10000, 1.5f); // mid only: the neutral chain leaves it as it is
+    writeWav (folder.file ("hot.wav"), input);
+    const auto in = folder.file ("hot.wav").getFullPathName();
+
+    const auto integer = runOrvane (concat ({ "render", in, folder.file ("out24.wav").getFullPathName() }, neutral));
+    EXPECT_EQ (integer.exitCode, 0);
+    EXPECT_NE (integer.err.find ("clipped"), std::string::npos) << integer.err;
+    EXPECT_NEAR (readAudio (folder.file ("out24.wav")).getSample (0, 10000), 1.0f, 1e-6f);
+
+    const auto floating = runOrvane (concat ({ "render", in, folder.file ("out32.wav").getFullPathName(), "--bits", "32" }, neutral));
+    EXPECT_EQ (floating.exitCode, 0);
+    EXPECT_EQ (floating.err, "");
+    EXPECT_NEAR (readAudio (folder.file ("out32.wav")).getSample (0, 10000), 1.5f, 1e-5f);
+}
+
 TEST (Render, LongRunWritesNothingToAPipedStandardError)
 {
     // The progress bar is for terminals; a script's log stays clean.
