@@ -3,6 +3,7 @@
 #include "cli/CliError.h"
 #include "cli/Commands.h"
 #include "cli/FileMeters.h"
+#include "cli/Interrupt.h"
 #include "cli/OfflineHost.h"
 #include "cli/ProcessorSetup.h"
 #include "cli/Progress.h"
@@ -117,6 +118,8 @@ int runAnalyse (const Options& options)
     const auto plotFile = options.plotFile.isNotEmpty() ? cwd.getChildFile (options.plotFile) : juce::File();
     if (plotFile != juce::File() && isSameFile (plotFile, inFile))
         failUsage ("--plot must name a file other than IN");
+    if (plotFile != juce::File() && ! plotFile.getParentDirectory().isDirectory())
+        failIo (plotFile.getParentDirectory().getFullPathName() + ": no such folder");
     const auto settings = readSettings (options);
 
     InputFile input (inFile);
@@ -165,6 +168,7 @@ int runAnalyse (const Options& options)
     for (juce::int64 position = 0; position < length;)
     {
         const int n = (int) juce::jmin<juce::int64> (blockSize, length - position);
+        checkInterrupted();
         input.read (block, position, n);
 
         {

@@ -1,6 +1,7 @@
 #include "cli/Arguments.h"
 #include "cli/CliError.h"
 #include "cli/Commands.h"
+#include "cli/Interrupt.h"
 #include "cli/ParameterAssignment.h"
 
 #include "plugin/PluginProcessor.h"
@@ -54,6 +55,8 @@ int main (int argc, char* argv[])
     // The processor owns a message-thread timer; no message loop runs, so it
     // never fires and the run cycle is driven by the commands themselves.
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
+
+    catchInterrupts();
 
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)

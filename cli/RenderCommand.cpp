@@ -1,5 +1,6 @@
 #include "cli/AudioFileIO.h"
 #include "cli/CliError.h"
+#include "cli/Interrupt.h"
 #include "cli/Commands.h"
 #include "cli/OfflineHost.h"
 #include "cli/ProcessorSetup.h"
@@ -21,6 +22,8 @@ int runRender (const Options& options)
         failUsage ("OUT is the same file as IN; write to another file");
     if (stateOut != juce::File() && (isSameFile (stateOut, inFile) || isSameFile (stateOut, outFile)))
         failUsage ("--save-state must name a file other than IN and OUT");
+    if (stateOut != juce::File() && ! stateOut.getParentDirectory().isDirectory())
+        failIo (stateOut.getParentDirectory().getFullPathName() + ": no such folder");
     OutputFile::checkTarget (outFile, options.bits);
     const auto settings = readSettings (options);
 
@@ -41,6 +44,7 @@ int runRender (const Options& options)
     for (juce::int64 position = 0; position < length;)
     {
         const int n = (int) juce::jmin<juce::int64> (options.blockSize, length - position);
+        checkInterrupted();
         input.read (block, position, n);
         host.process (block, n);
         output.write (block, n);

@@ -175,6 +175,8 @@ TEST (InputErrors, UnusableInputsExitOne)
         { { "analyse", path ("mono.wav") }, "stereo" },
         { { "render", path ("ok.wav"), path ("out.wav"), "--state", path ("garbage.state") }, "state" },
         { { "render", path ("ok.wav"), folder.path().getChildFile ("no/such/dir/out.wav").getFullPathName() }, "no such folder" },
+        { { "render", path ("ok.wav"), path ("out.wav"), "--save-state", folder.path().getChildFile ("no/s.state").getFullPathName() }, "no such folder" },
+        { { "analyse", path ("ok.wav"), "--plot", folder.path().getChildFile ("no/p.svg").getFullPathName() }, "no such folder" },
     };
     const auto before = folder.names();
     for (const auto& c : cases)

@@ -1,0 +1,11 @@
+#pragma once
+
+namespace orvane::cli
+{
+// Ctrl-C and termination requests end a run through the normal error path, so
+// the temporary output file is removed instead of left behind half written.
+void catchInterrupts();
+
+// Throws CliError (exitFailure) once an interrupt has arrived.
+void checkInterrupted();
+} // namespace orvane::cli
