@@ -8,7 +8,7 @@ if(ORVANE_PREBUILT_PAGE)
 elseif(EXISTS "${_ui}/package-lock.json")
     set(ORVANE_PAGE_FILE "${_ui}/dist/Orvane embed.html")
     find_program(NPM_PROGRAM npm REQUIRED)
-    file(GLOB_RECURSE _ui_sources CONFIGURE_DEPENDS "${_ui}/src/*" "${_ui}/index.html" "${_ui}/*.config.*")
+    file(GLOB_RECURSE _ui_sources CONFIGURE_DEPENDS "${_ui}/src/*" "${_ui}/scripts/*")
     add_custom_command(
         OUTPUT "${_ui}/node_modules/.package-lock.json"
         COMMAND "${NPM_PROGRAM}" ci --no-audit --no-fund --loglevel=error

@@ -15,9 +15,19 @@ string(REPLACE "\ta lv2:Plugin ;" "\ta lv2:Plugin , doap:Project ;" dsp "${dsp}"
 file(WRITE "${BUNDLE}/dsp.ttl" "${dsp}")
 
 file(READ "${BUNDLE}/ui.ttl" ui)
-string(REPLACE "\t\tui:noUserResize ,\n" "" ui "${ui}")
-string(REPLACE "lv2:optionalFeature\n\t\tui:resize ,\n\t\topts:interface ,"
-               "lv2:optionalFeature\n\t\tui:resize ,\n\t\tui:noUserResize ," ui "${ui}")
+string(FIND "${ui}" "lv2:optionalFeature\n" at)
+if(at GREATER -1)
+    string(SUBSTRING "${ui}" 0 ${at} head)
+    string(SUBSTRING "${ui}" ${at} -1 tail)
+    # opts:interface is extension data (declared there already), not a feature.
+    string(REPLACE "\t\topts:interface ,\n" "" tail "${tail}")
+    # ui:noUserResize is a feature, not extension data.
+    if(head MATCHES "\t\tui:noUserResize ,\n")
+        string(REPLACE "\t\tui:noUserResize ,\n" "" head "${head}")
+        string(REPLACE "lv2:optionalFeature\n" "lv2:optionalFeature\n\t\tui:noUserResize ,\n" tail "${tail}")
+    endif()
+    set(ui "${head}${tail}")
+endif()
 file(WRITE "${BUNDLE}/ui.ttl" "${ui}")
 
 file(READ "${BUNDLE}/manifest.ttl" manifest)

@@ -92,17 +92,11 @@ std::optional<juce::WebBrowserComponent::Resource> WebUiEditor::provide (const j
     if (! path.isEmpty() && path != "/" && name.containsChar ('.'))
         return std::nullopt;
 
-    // A byte-order mark first: WebKitGTK drops the MIME type of a custom-scheme
-    // response (the page sees application/octet-stream) and then decodes it as
-    // windows-1252 despite the document's meta charset, which garbles every minus
-    // sign and middle dot on the page. The mark is the one signal every engine
-    // honours before anything else.
-    static constexpr std::byte bom[] { std::byte { 0xef }, std::byte { 0xbb }, std::byte { 0xbf } };
+    // The document starts with a UTF-8 byte-order mark (the page build puts it
+    // there): WebKitGTK drops the MIME type of a custom-scheme response and would
+    // otherwise decode the page as windows-1252.
     const auto* bytes = reinterpret_cast<const std::byte*> (BinaryData::Orvane_embed_html);
-    std::vector<std::byte> data;
-    data.reserve (sizeof (bom) + (size_t) BinaryData::Orvane_embed_htmlSize);
-    data.insert (data.end(), std::begin (bom), std::end (bom));
-    data.insert (data.end(), bytes, bytes + BinaryData::Orvane_embed_htmlSize);
+    std::vector<std::byte> data (bytes, bytes + BinaryData::Orvane_embed_htmlSize);
     return juce::WebBrowserComponent::Resource { std::move (data), "text/html" };
 }
 

@@ -1,5 +1,6 @@
 #include "plugin/PluginProcessor.h"
 #include "plugin/PluginState.h"
+#include "editor/WebUiEditor.h"
 
 OrvaneProcessor::OrvaneProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -91,7 +92,7 @@ void OrvaneProcessor::reset()
 
 juce::AudioProcessorEditor* OrvaneProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new WebUiEditor (*this);
 }
 
 void OrvaneProcessor::getStateInformation (juce::MemoryBlock& destData)

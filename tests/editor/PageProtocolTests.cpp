@@ -270,17 +270,15 @@ TEST (AssistCalls, Texts)
 
 TEST (Provider, ServesTheDocumentForPathsWithoutAFullStopInTheLastSegment)
 {
-    const unsigned char bom[] = { 0xef, 0xbb, 0xbf };
     for (const char* path : { "/", "", "/panel", "/assets.d/panel", "panel" })
     {
         SCOPED_TRACE (path);
         const auto resource = WebUiEditor::provide (path);
         ASSERT_TRUE (resource.has_value());
         EXPECT_EQ (resource->mimeType, "text/html");
-        // The whole document, behind a UTF-8 byte-order mark.
-        ASSERT_EQ (resource->data.size(), sizeof (bom) + (size_t) BinaryData::Orvane_embed_htmlSize);
-        EXPECT_EQ (std::memcmp (resource->data.data(), bom, sizeof (bom)), 0);
-        EXPECT_EQ (std::memcmp (resource->data.data() + sizeof (bom), BinaryData::Orvane_embed_html,
+        // The whole document, byte for byte.
+        ASSERT_EQ (resource->data.size(), (size_t) BinaryData::Orvane_embed_htmlSize);
+        EXPECT_EQ (std::memcmp (resource->data.data(), BinaryData::Orvane_embed_html,
                                 (size_t) BinaryData::Orvane_embed_htmlSize), 0);
     }
     for (const char* path : { "/index.html", "/favicon.ico", "panel.", "/a/b.c", "." })
@@ -289,8 +287,12 @@ TEST (Provider, ServesTheDocumentForPathsWithoutAFullStopInTheLastSegment)
 
 TEST (Provider, TheEmbeddedDocumentIsTheWholePage)
 {
-    const auto* text = BinaryData::Orvane_embed_html;
-    const juce::String page = juce::String::fromUTF8 (text, BinaryData::Orvane_embed_htmlSize);
+    // A UTF-8 byte-order mark leads: it is what makes the web view read the page as UTF-8.
+    const unsigned char bom[] = { 0xef, 0xbb, 0xbf };
+    ASSERT_GT (BinaryData::Orvane_embed_htmlSize, 3);
+    EXPECT_EQ (std::memcmp (BinaryData::Orvane_embed_html, bom, sizeof (bom)), 0);
+    const auto* text = BinaryData::Orvane_embed_html + 3;
+    const juce::String page = juce::String::fromUTF8 (text, BinaryData::Orvane_embed_htmlSize - 3);
     EXPECT_TRUE (page.trimStart().startsWithIgnoreCase ("<!doctype html")) << page.substring (0, 40);
     EXPECT_TRUE (page.trimEnd().endsWithIgnoreCase ("</html>"));
     EXPECT_TRUE (page.contains ("id=\"ov-root\""));

@@ -70,7 +70,10 @@ export async function buildPage() {
     .replace('/*@STYLES@*/', () => guard(styles, 'style'))
     .replace('/*@SCRIPT@*/', () => guard(script, 'script'));
   await mkdir(path.dirname(OUTPUT), { recursive: true });
-  await writeFile(OUTPUT, html);
+  // A UTF-8 byte-order mark first: the plug-in's web view (WebKitGTK) loses the
+  // served MIME type and would decode the page as windows-1252 despite its meta
+  // charset, garbling every minus sign and middle dot. The mark wins over both.
+  await writeFile(OUTPUT, '\uFEFF' + html);
   return OUTPUT;
 }
 
