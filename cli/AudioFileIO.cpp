@@ -16,19 +16,26 @@ public:
     explicit TrackingInputStream (std::unique_ptr<juce::FileInputStream> source) : in (std::move (source)) {}
 
     juce::int64 getTotalLength() override { return in->getTotalLength(); }
-    bool isExhausted() override { return in->isExhausted(); }
+    bool isExhausted() override
+    {
+        const bool exhausted = in->isExhausted();
+        if (watching == Watch::readAtEnd && exhausted)
+            shortRead = true;
+        return exhausted;
+    }
     juce::int64 getPosition() override { return in->getPosition(); }
     bool setPosition (juce::int64 pos) override { return in->setPosition (pos); }
 
     int read (void* dest, int numBytes) override
     {
         const int got = in->read (dest, numBytes);
-        if (watching && got < numBytes)
+        if (watching == Watch::anyShortRead && got < numBytes)
             shortRead = true;
         return got;
     }
 
-    bool watching = false;
+    enum class Watch { nothing, anyShortRead, readAtEnd };
+    Watch watching = Watch::nothing;
     bool shortRead = false;
 
 private:
@@ -75,10 +82,17 @@ InputFile::InputFile (const juce::File& f) : file (f)
         failIo (displayName (file) + ": the file's header is damaged");
 
     // The uncompressed readers read exactly the declared data, so any short
-    // read means the data ends early. The decoders read ahead and meet the end
-    // of a whole file too.
+    // read means the data ends early. The FLAC decoder reads ahead in chunks and
+    // meets the end of a whole file with a short read too, but asks whether the
+    // stream is exhausted only when it needs more after the last byte: when the
+    // samples its header declares run out, which its reader then fills with
+    // zeros. (An Ogg Vorbis file takes its length from its last page, so a cut
+    // one simply reads as shorter.)
     const auto name = reader->getFormatName();
-    stream->watching = name.startsWithIgnoreCase ("WAV") || name.startsWithIgnoreCase ("AIFF");
+    if (name.startsWithIgnoreCase ("WAV") || name.startsWithIgnoreCase ("AIFF"))
+        stream->watching = TrackingInputStream::Watch::anyShortRead;
+    else if (name.startsWithIgnoreCase ("FLAC"))
+        stream->watching = TrackingInputStream::Watch::readAtEnd;
 }
 
 InputFile::~InputFile() = default;

@@ -119,16 +119,16 @@ juce::RangedAudioParameter* findParameter (juce::AudioProcessor& processor, cons
     return nullptr;
 }
 
-std::vector<Assignment> resolveAssignments (juce::AudioProcessor& processor, const juce::StringArray& specs)
+std::vector<Assignment> resolveAssignments (juce::AudioProcessor& processor, const juce::StringArray& texts)
 {
     std::vector<Assignment> result;
-    for (const auto& spec : specs)
+    for (const auto& text : texts)
     {
-        if (! spec.containsChar ('='))
-            failUsage ("--set needs ID=VALUE, not \"" + spec + "\"; identifiers: " + identifiers (processor).joinIntoString (", "));
+        if (! text.containsChar ('='))
+            failUsage ("--set needs ID=VALUE, not \"" + text + "\"; identifiers: " + identifiers (processor).joinIntoString (", "));
 
-        const auto id = spec.upToFirstOccurrenceOf ("=", false, false).trim();
-        const auto valueText = spec.fromFirstOccurrenceOf ("=", false, false);
+        const auto id = text.upToFirstOccurrenceOf ("=", false, false).trim();
+        const auto valueText = text.fromFirstOccurrenceOf ("=", false, false);
         auto* param = findParameter (processor, id);
         if (param == nullptr)
             failUsage ("unknown parameter \"" + id + "\"; valid identifiers: " + identifiers (processor).joinIntoString (", "));

@@ -19,7 +19,7 @@ struct Assignment
 // "80Hz" or "150%" is accepted); switches take on/off/true/false/1/0; choices take
 // their text (any case) or index. Throws CliError (exitUsage) naming the valid
 // identifiers or values.
-std::vector<Assignment> resolveAssignments (juce::AudioProcessor& processor, const juce::StringArray& specs);
+std::vector<Assignment> resolveAssignments (juce::AudioProcessor& processor, const juce::StringArray& texts);
 
 // Sets each value through the parameter object, as a host does.
 void applyAssignments (juce::AudioProcessor& processor, const std::vector<Assignment>& assignments);

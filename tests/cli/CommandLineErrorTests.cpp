@@ -119,11 +119,12 @@ TEST (InputErrors, TruncatedFilesAreRefusedWithoutOutput)
 {
     juce::WavAudioFormat wav;
     juce::AiffAudioFormat aiff;
-    for (auto* format : std::initializer_list<juce::AudioFormat*> { &wav, &aiff })
+    juce::FlacAudioFormat flac;
+    for (auto* format : std::initializer_list<juce::AudioFormat*> { &wav, &aiff, &flac })
     {
         TempFolder folder;
         const auto ext = format->getFileExtensions()[0];
-        writeAudioFile (*format, folder.file ("full" + ext), midSideNoise (2.0, 0.5), 48000.0, 24);
+        writeAudioFile (*format, folder.file ("full" + ext), midSideNoise (2.0, 0.5), 48000.0, 24, format == &flac ? 5 : 0);
         juce::MemoryBlock data;
         ASSERT_TRUE (folder.file ("full" + ext).loadFileAsData (data));
         // Keep the header and a third of the samples, as a copy cut off early would.
@@ -144,6 +145,26 @@ TEST (InputErrors, TruncatedFilesAreRefusedWithoutOutput)
             EXPECT_NE (result.err.find ("truncated"), std::string::npos) << result.err;
             EXPECT_EQ (result.out, "") << command;
             EXPECT_EQ (folder.names(), juce::StringArray ("cut" + ext)) << command << " " << ext;
+        }
+    }
+}
+
+TEST (InputErrors, WholeFlacFilesOfAnyLengthAreNotTakenForTruncated)
+{
+    // The FLAC check watches the decoder reaching the end of the stream; a whole
+    // file must never trip it, whatever its length and the block size.
+    TempFolder folder;
+    juce::FlacAudioFormat flac;
+    for (const int length : { 1, 4095, 4097, 100001 })
+    {
+        const auto clip = midSideNoise (length / 48000.0 + 1e-9, 0.5);
+        ASSERT_EQ (clip.getNumSamples(), length);
+        writeAudioFile (flac, folder.file ("in.flac"), clip, 48000.0, 24, 5);
+        for (const auto* block : { "1", "512", "16384" })
+        {
+            const auto result = runOrvane ({ "render", folder.file ("in.flac").getFullPathName(), folder.file ("out.wav").getFullPathName(), "--block", block });
+            EXPECT_EQ (result.exitCode, 0) << length << " " << block << ": " << result.err;
+            EXPECT_EQ (readAudio (folder.file ("out.wav")).getNumSamples(), length);
         }
     }
 }
