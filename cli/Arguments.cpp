@@ -175,6 +175,14 @@ juce::String usageText()
            "  --bpm N          host tempo for ASSIST (none by default: a 10 s capture)\n"
            "  --quiet          no progress bar\n"
            "\n"
+           "analyse measures with the plug-in's own meters, averaged over the whole file:\n"
+           "  corr in/out   each octave band's left/right correlation before processing (the\n"
+           "                same band filters at WIDTH 100, SAFE and MONO BELOW off) and after\n"
+           "  held, given   SAFE's limit per band and the WIDTH it gave, as in playback\n"
+           "  ASSIST        a run from the file's start: its capture (10 s, or eight bars at\n"
+           "                --bpm, within 4 to 12 s) ends when complete or at the file's end,\n"
+           "                and the answer is given for each margin\n"
+           "\n"
            "exit codes: 0 success, 1 file or format error, 2 bad usage\n";
 }
 } // namespace orvane::cli
