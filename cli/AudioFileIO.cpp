@@ -134,7 +134,7 @@ void OutputFile::checkTarget (const juce::File& target, int bits)
         failUsage (displayName (target) + " is a folder");
 }
 
-OutputFile::OutputFile (const juce::File& t, double sampleRate, int channels, int bits)
+OutputFile::OutputFile (const juce::File& t, double sampleRate, int channels, int bits, const juce::StringPairArray& wavMetadata)
     : target (t), temporary (t, juce::TemporaryFile::useHiddenFile), numChannels (channels), clips (bits != 32)
 {
     checkTarget (target, bits);
@@ -152,7 +152,8 @@ OutputFile::OutputFile (const juce::File& t, double sampleRate, int channels, in
 
     // The FLAC writer's default compression; the WAV writer ignores it.
     const int quality = kindOf (target) == OutputKind::flac ? 5 : 0;
-    writer.reset (format->createWriterFor (out.get(), sampleRate, (unsigned int) channels, bits, {}, quality));
+    const auto metadata = kindOf (target) == OutputKind::wav ? wavMetadata : juce::StringPairArray();
+    writer.reset (format->createWriterFor (out.get(), sampleRate, (unsigned int) channels, bits, metadata, quality));
     if (writer == nullptr)
         failIo (displayName (target) + ": cannot write " + juce::String (channels) + " channels at "
                 + juce::String (sampleRate) + " Hz as " + format->getFormatName());

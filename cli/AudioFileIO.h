@@ -20,6 +20,7 @@ public:
     int numChannels() const { return (int) reader->numChannels; }
     juce::int64 lengthInSamples() const { return reader->lengthInSamples; }
     juce::String formatName() const { return reader->getFormatName(); }
+    const juce::StringPairArray& metadata() const { return reader->metadataValues; }
 
     // Reads numSamples from position into channels 0... of the buffer. Throws
     // CliError (exitFailure) when the file ends before the length its header declares.
@@ -39,7 +40,10 @@ public:
     // WAV (24-bit or 32-bit float) or FLAC (24-bit), chosen by the extension.
     // Throws CliError: exitUsage for an unsupported extension or depth,
     // exitFailure when the file cannot be created.
-    OutputFile (const juce::File& target, double sampleRate, int numChannels, int bits);
+    // WAV metadata (broadcast extension, cues, ...) in the reader's form is
+    // written back into a WAV output; FLAC output carries none.
+    OutputFile (const juce::File& target, double sampleRate, int numChannels, int bits,
+                const juce::StringPairArray& wavMetadata = {});
     ~OutputFile();
 
     void write (const juce::AudioBuffer<float>& buffer, int numSamples);

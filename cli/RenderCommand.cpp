@@ -36,7 +36,10 @@ int runRender (const Options& options)
 
     const int channels = input.numChannels();
     const auto length = input.lengthInSamples();
-    OutputFile output (outFile, input.sampleRate(), channels, options.bits);
+    // A WAV's own metadata (a broadcast extension's time reference, cues) stays
+    // valid: same rate, same length.
+    const bool wavInput = input.formatName().startsWithIgnoreCase ("WAV");
+    OutputFile output (outFile, input.sampleRate(), channels, options.bits, wavInput ? input.metadata() : juce::StringPairArray());
     OfflineHost host (processor, input.sampleRate(), options.blockSize, std::nullopt);
 
     juce::AudioBuffer<float> block (channels, options.blockSize);

@@ -213,6 +213,31 @@ TEST (Render, OverloadsAreKeptInFloatAndReportedWhenClipped)
     EXPECT_NEAR (readAudio (folder.file ("out32.wav")).getSample (0, 10000), 1.5f, 1e-5f);
 }
 
+TEST (Render, WavMetadataIsCarriedOver)
+{
+    TempFolder folder;
+    const auto clip = wideClip (0.3);
+    {
+        auto stream = folder.file ("in.wav").createOutputStream();
+        juce::WavAudioFormat wav;
+        const auto metadata = juce::WavAudioFormat::createBWAVMetadata ("take 3", "KESTRIMA", "ref-9", juce::Time (2024, 5, 1, 12, 0), 96000, "");
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 48000.0, 2, 24, metadata, 0));
+        ASSERT_NE (writer, nullptr);
+        stream.release();
+        writer->writeFromAudioSampleBuffer (clip, 0, clip.getNumSamples());
+    }
+
+    const auto result = runOrvane ({ "render", folder.file ("in.wav").getFullPathName(), folder.file ("out.wav").getFullPathName(), "--set", "width=120" });
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (folder.file ("out.wav").createInputStream().release(), true));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->metadataValues[juce::WavAudioFormat::bwavDescription], "take 3");
+    EXPECT_EQ (reader->metadataValues[juce::WavAudioFormat::bwavTimeReference], "96000");
+    EXPECT_EQ (reader->lengthInSamples, clip.getNumSamples());
+}
+
 TEST (Render, LongRunWritesNothingToAPipedStandardError)
 {
     // The progress bar is for terminals; a script's log stays clean.
