@@ -99,21 +99,60 @@ INSTANTIATE_TEST_SUITE_P (
                        FormatCase { "OggVorbis", [] { return std::make_unique<juce::OggVorbisAudioFormat>(); }, 16, 5 }),
     [] (const auto& test) { return std::string (test.param.name); });
 
-TEST (Render, WidthZeroGivesIdenticalChannelsFromTheFirstSample)
+// Settings that fold the output to one signal in both channels. They are in
+// force before prepare, so there is no glide: the channels agree from the first
+// sample on.
+struct FoldCase
 {
-    // The settings are in force before prepare: no glide from 100 % to 0 %.
+    const char* name;
+    std::vector<juce::String> set;
+    double midWeight, sideWeight; // expected output = mid * midWeight + side * sideWeight
+    bool checkSignal;
+};
+
+void PrintTo (const FoldCase& c, std::ostream* os) { *os << c.name; }
+
+class Folds : public ::testing::TestWithParam<FoldCase>
+{
+};
+
+TEST_P (Folds, GiveIdenticalChannelsFromTheFirstSample)
+{
+    const auto& c = GetParam();
     TempFolder folder;
     const auto input = wideClip (1.0);
     writeWav (folder.file ("in.wav"), input);
 
-    const auto result = runOrvane ({ "render", folder.file ("in.wav").getFullPathName(), folder.file ("mono.wav").getFullPathName(), "--set", "width=0" });
+    const auto result = runOrvane (concat ({ "render", folder.file ("in.wav").getFullPathName(), folder.file ("out.wav").getFullPathName(), "--bits", "32" }, c.set));
     ASSERT_EQ (result.exitCode, 0) << result.err;
 
-    const auto output = readAudio (folder.file ("mono.wav"));
+    const auto output = readAudio (folder.file ("out.wav"));
     ASSERT_EQ (output.getNumSamples(), input.getNumSamples());
     EXPECT_EQ (maxDifference (output, 0, output, 1), 0.0f);
     EXPECT_GT (output.getRMSLevel (0, 0, output.getNumSamples()), 0.05f); // not silence
+
+    if (c.checkSignal)
+    {
+        float worst = 0.0f;
+        for (int i = 0; i < input.getNumSamples(); ++i)
+        {
+            const double mid = 0.5 * (input.getSample (0, i) + input.getSample (1, i));
+            const double side = 0.5 * (input.getSample (0, i) - input.getSample (1, i));
+            worst = std::max (worst, (float) std::abs (output.getSample (0, i) - (mid * c.midWeight + side * c.sideWeight)));
+        }
+        EXPECT_LT (worst, 1e-5f);
+    }
 }
+
+const std::vector<juce::String> plain { "--set", "safe=off", "--set", "monoBelow=20", "--set", "auto_match=off" };
+
+INSTANTIATE_TEST_SUITE_P (
+    Render, Folds,
+    ::testing::Values (FoldCase { "WidthZero", { "--set", "width=0" }, 0, 0, false },
+                       FoldCase { "AuditionMono", concat (plain, { "--set", "audition=MONO" }), 1, 0, true },
+                       FoldCase { "AuditionDiff", concat (plain, { "--set", "audition=diff" }), 0, 1, true },
+                       FoldCase { "AuditionDiffByIndex", concat (plain, { "--set", "audition=2" }), 0, 1, true }),
+    [] (const auto& test) { return std::string (test.param.name); });
 
 TEST (Render, WideningChangesTheSideAndKeepsExtraChannelsUntouched)
 {
