@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -82,9 +83,20 @@ RunResult runOrvane (const std::vector<juce::String>& args)
 
 TempFolder::TempFolder()
 {
-    folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                 .getNonexistentChildFile ("orvane_cli_test", "", false);
-    folder.createDirectory();
+    // CTest runs several of these processes at once: a random name, and a
+    // directory creation that fails if another process got there first.
+    const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    for (;;)
+    {
+        folder = temp.getChildFile ("orvane_cli_test_" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+        if (mkdir (folder.getFullPathName().toRawUTF8(), 0700) == 0)
+            break;
+        if (errno != EEXIST)
+        {
+            ADD_FAILURE() << "cannot create " << folder.getFullPathName();
+            break;
+        }
+    }
 }
 
 TempFolder::~TempFolder() { folder.deleteRecursively(); }
