@@ -1,0 +1,198 @@
+// Any payload the page (or anything pretending to be it) may send as a "krparam"
+// event: the handler must not crash, must keep every parameter sound, must leave no
+// host change gesture open once the editor is gone, and the scripts the editor then
+// sends to the page must stay well-formed.
+#include "FuzzSupport.h"
+
+#include "editor/PageProtocol.h"
+#include "editor/WebUiEditor.h"
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdint>
+#include <limits>
+#include <map>
+
+namespace
+{
+OrvaneProcessor* processor = nullptr;
+juce::ValueTree baselineTree;
+double clockMs = 0.0;
+
+// Counts gesture begins and ends per parameter index, as a host would.
+struct GestureCounter : juce::AudioProcessorListener
+{
+    std::map<int, int> open;
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
+    {
+        if (++open[index] > 1)
+            fuzz_support::fail ("a second gesture began before the first ended");
+    }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
+    {
+        if (--open[index] < 0)
+            fuzz_support::fail ("a gesture ended that never began");
+    }
+};
+
+const char* const knownBinds[] = {
+    "__warmup__", "brand.site", "help.manual", "help.tooltips", "assist.run", "assist.cancel",
+    "tune.on", "tune.key", "pitch", "width", "trim.low", "trim.mid", "trim.high", "mono.below",
+    "safe", "audition", "output", "output.match", "assist.intensity", "Width", "", "assist_run",
+};
+
+juce::String someText (FuzzedDataProvider& in)
+{
+    // Raw bytes, so invalid UTF-8 reaches the handler as the web view's decoder might pass it on.
+    const auto bytes = in.ConsumeRandomLengthString (64);
+    switch (in.ConsumeIntegralInRange (0, 3))
+    {
+        case 0:  return juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
+        case 1:  return juce::String (bytes.size()) + " " + juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
+        case 2:  return juce::String::repeatedString (juce::String::fromUTF8 (bytes.data(), (int) bytes.size()),
+                                                      in.ConsumeIntegralInRange (1, 20000)); // huge
+        default: return knownBinds[in.ConsumeIntegralInRange<std::size_t> (0, std::size (knownBinds) - 1)];
+    }
+}
+
+double someNumber (FuzzedDataProvider& in)
+{
+    constexpr double special[] = {
+        std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN(),
+        std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+        std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest(),
+        std::numeric_limits<double>::denorm_min(), 1e30, -1e30, 0.5, -0.5, 2.5, 431.6, 432.0, 445.0,
+        (double) std::numeric_limits<std::int64_t>::max(), 3e9, -3e9,
+    };
+    if (in.ConsumeBool())
+        return special[in.ConsumeIntegralInRange<std::size_t> (0, std::size (special) - 1)];
+    return in.ConsumeFloatingPoint<double>();
+}
+
+juce::var someValue (FuzzedDataProvider& in, int depth)
+{
+    const int kinds = depth < 6 ? 9 : 7;
+    switch (in.ConsumeIntegralInRange (0, kinds - 1))
+    {
+        case 0: return {};
+        case 1: return in.ConsumeBool();
+        case 2: return in.ConsumeIntegral<int>();
+        case 3: return (juce::int64) in.ConsumeIntegral<std::int64_t>();
+        case 4: return someNumber (in);
+        case 5: return someText (in);
+        case 6:
+        {
+            const auto bytes = in.ConsumeBytes<std::uint8_t> (16);
+            return juce::var (juce::MemoryBlock (bytes.data(), bytes.size()));
+        }
+        case 7:
+        {
+            juce::Array<juce::var> items;
+            for (int n = in.ConsumeIntegralInRange (0, 4); --n >= 0;)
+                items.add (someValue (in, depth + 1));
+            return items;
+        }
+        default:
+        {
+            auto* object = new juce::DynamicObject();
+            for (int n = in.ConsumeIntegralInRange (0, 4); --n >= 0;)
+                object->setProperty (juce::Identifier (in.ConsumeBool() ? juce::String ("value") : "k" + someText (in).substring (0, 8)),
+                                     someValue (in, depth + 1));
+            return juce::var (object);
+        }
+    }
+}
+
+juce::var somePayload (FuzzedDataProvider& in)
+{
+    switch (in.ConsumeIntegralInRange (0, 3))
+    {
+        case 0: // the page's own shape
+        {
+            auto* object = new juce::DynamicObject();
+            object->setProperty ("bind", in.ConsumeBool() ? juce::var (someText (in)) : someValue (in, 1));
+            if (in.ConsumeIntegralInRange (0, 7) != 0)
+                object->setProperty ("value", someValue (in, 1));
+            return juce::var (object);
+        }
+        case 1: // JSON text, as the web view delivers it
+            return juce::JSON::parse (juce::String::fromUTF8 (in.ConsumeRandomLengthString (512).c_str()));
+        default:
+            return someValue (in, 0);
+    }
+}
+
+// The number after "KR.setParam('bind'," must be finite; a text or word value is quoted or true/false.
+void checkScript (const juce::String& js)
+{
+    if (js.containsIgnoreCase ("nan") || js.containsIgnoreCase ("inf"))
+        fuzz_support::fail ("a script carries a non-finite number:", js);
+    for (auto p = js.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        if (c < 0x20 || c > 0x7e)
+            fuzz_support::fail ("a script holds a character outside printable ASCII:", js);
+    }
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    fuzz_support::initialiseFramework();
+    processor = new OrvaneProcessor();
+    processor->setClock ([] { return clockMs; });
+    processor->setRateAndBufferSizeDetails (48000.0, 512);
+    processor->prepareToPlay (48000.0, 512);
+    baselineTree = processor->params.copyState();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+{
+    auto& p = *processor;
+    p.params.replaceState (baselineTree.createCopy());
+    p.runState = OrvaneProcessor::runIdle;
+    p.assistActive = false;
+    p.assist.capturing = false;
+
+    FuzzedDataProvider in (data, size);
+    GestureCounter gestures;
+    p.addListener (&gestures);
+    {
+        WebUiEditor editor (p);
+        juce::StringArray scripts;
+        int opened = 0;
+        editor.evaluate = [&] (const juce::String& js) { scripts.add (js); };
+        editor.openUrl = [&] (const juce::URL&) { ++opened; };
+        editor.openFile = [&] (const juce::File&) { ++opened; };
+
+        // Past the page's first seconds, so pushes carry only what changed.
+        for (int t = 0; t <= WebUiEditor::lastScriptTick; ++t)
+            editor.timerCallback();
+
+        while (in.remaining_bytes() > 0)
+        {
+            editor.handleEvent (somePayload (in));
+            fuzz_support::checkParametersSound (p);
+
+            for (int t = in.ConsumeIntegralInRange (0, 8); --t >= 0;)
+                editor.timerCallback();
+            if (in.ConsumeBool())
+            {
+                clockMs += 100.0 * in.ConsumeIntegralInRange (0, 200);
+                p.runCycleTick();
+            }
+        }
+
+        for (const auto& js : scripts)
+            checkScript (js);
+    }
+    p.removeListener (&gestures);
+
+    for (const auto& [index, count] : gestures.open)
+        if (count != 0)
+            fuzz_support::fail ("a change gesture was left open on parameter", juce::String (index));
+    return 0;
+}

@@ -1,0 +1,161 @@
+// Saved states a host may hand back from a damaged or doctored project. Whatever the
+// blob holds, the plug-in keeps every parameter finite and inside its range, keeps
+// playing, and what it then saves loads again unchanged.
+#include "plugin/PluginProcessor.h"
+#include "ProcessorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+using test_support::raw;
+
+namespace
+{
+juce::MemoryBlock blobFromText (const std::string& xml)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt (0x21324356);
+    out.writeInt ((int) xml.size());
+    out.write (xml.data(), xml.size());
+    out.writeByte (0);
+    out.flush();
+    return block;
+}
+
+std::string stateXml (const std::string& children)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMS stateVersion=\"2\">" + children + "</PARAMS>";
+}
+
+std::string child (const std::string& id, const std::string& value)
+{
+    return "<PARAM id=\"" + id + "\" value=\"" + value + "\"/>";
+}
+
+void load (OrvaneProcessor& p, const std::string& xml)
+{
+    const auto blob = blobFromText (xml);
+    p.setStateInformation (blob.getData(), (int) blob.getSize());
+}
+
+// Every parameter finite and in range, in both the normalised and the plain value.
+void expectSoundParameters (OrvaneProcessor& p, const std::string& context)
+{
+    for (auto* param : p.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param);
+        ASSERT_NE (ranged, nullptr);
+        const auto v = ranged->getValue();
+        EXPECT_TRUE (std::isfinite (v) && v >= 0.0f && v <= 1.0f) << context << ": " << ranged->paramID << " = " << v;
+        const auto plain = raw (p, ranged->paramID.toRawUTF8());
+        const auto& range = ranged->getNormalisableRange();
+        EXPECT_TRUE (std::isfinite (plain) && plain >= range.start && plain <= range.end)
+            << context << ": " << ranged->paramID << " plain " << plain;
+    }
+}
+
+// Noise through a prepared processor: the output must sound, and the guard must not trip.
+void expectPlaysNormally (OrvaneProcessor& p, const std::string& context)
+{
+    test_support::prepare (p);
+    const auto tripsBefore = p.outputGuard.tripCount;
+    test_support::NoiseSource noise;
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    double energy = 0.0;
+    for (int block = 0; block < 8; ++block)
+    {
+        noise.fill (buffer);
+        p.processBlock (buffer, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+                energy += (double) buffer.getSample (ch, i) * buffer.getSample (ch, i);
+    }
+    EXPECT_EQ (p.outputGuard.tripCount, tripsBefore) << context << ": the output guard tripped";
+    EXPECT_GT (energy, 1.0e-3) << context << ": silent output";
+}
+
+struct SavedTwice
+{
+    juce::MemoryBlock first, second;
+};
+
+SavedTwice saveLoadSave (OrvaneProcessor& p)
+{
+    SavedTwice s;
+    p.getStateInformation (s.first);
+    p.setStateInformation (s.first.getData(), (int) s.first.getSize());
+    p.getStateInformation (s.second);
+    return s;
+}
+} // namespace
+
+// A number text the framework reads as NaN or infinity must not reach a parameter:
+// a NaN parameter makes every block blow up, so the guard silences the plug-in for
+// good, and the next save writes the NaN back into the project. NaN names no
+// position, so it counts as a missing value (the default); infinities are clamped
+// like any other number outside the range.
+TEST (HostileState, NonFiniteNumberTextsLoadAsLegalValues)
+{
+    struct Case { const char* id; const char* text; float expected; };
+    const Case cases[] = {
+        { "width", "nan", 100.0f },       { "width", "-NaN", 100.0f },     { "width", "inf", 220.0f },
+        { "width", "-inf", 0.0f },        { "width", "1e999", 220.0f },    { "monoBelow", "nan", 120.0f },
+        { "monoBelow", "inf", 400.0f },   { "monoBelow", "-inf", 20.0f },  { "output", "nan", 0.0f },
+        { "output", "-inf", -12.0f },     { "trim_low", "nan", 0.0f },     { "trim_high", "inf", 50.0f },
+        { "safe", "nan", 1.0f },          { "auto_match", "nan", 1.0f },   { "tuneKey", "nan", 10.0f },
+        { "tuneKey", "inf", 11.0f },      { "pitch", "nan", 0.0f },        { "assist_intensity", "nan", 1.0f },
+        { "tuneOn", "-inf", 0.0f },
+    };
+    for (const auto& c : cases)
+    {
+        const std::string context = std::string (c.id) + "=\"" + c.text + "\"";
+        OrvaneProcessor p;
+        load (p, stateXml (child (c.id, c.text)));
+        expectSoundParameters (p, context);
+        EXPECT_FLOAT_EQ (raw (p, c.id), c.expected) << context;
+        expectPlaysNormally (p, context);
+
+        const auto saved = saveLoadSave (p);
+        EXPECT_EQ (saved.first, saved.second) << context;
+        EXPECT_FALSE (saved.first.toString().containsIgnoreCase ("nan")) << context;
+    }
+}
+
+// Blobs that are odd but readable: the framework's reader copes, nothing crashes, the
+// parameters stay sound and the state the plug-in then saves is stable.
+TEST (HostileState, MalformedButReadableBlobsLeaveASoundState)
+{
+    struct Case { const char* what; std::string xml; };
+    const std::string invalidUtf8 = "\xff\xfe\xc3\x28\xe2\x28\xa1\xf0\x28\x8c";
+    const Case cases[] = {
+        { "huge value text", stateXml (child ("width", std::string (1 << 20, '9'))) },
+        { "huge unknown attribute", stateXml ("<PARAM id=\"width\" value=\"50\" junk=\"" + std::string (1 << 20, 'x') + "\"/>") },
+        { "invalid UTF-8 in id and value", stateXml (child ("width" + invalidUtf8, invalidUtf8) + child ("output", "-2" + invalidUtf8)) },
+        { "words for numbers", stateXml (child ("width", "wide") + child ("safe", "true") + child ("tuneKey", "G#")) },
+        { "no id, no value", stateXml ("<PARAM value=\"3\"/><PARAM id=\"width\"/><PARAM/>") },
+        { "children inside children", stateXml ("<PARAM id=\"width\" value=\"10\"><PARAM id=\"output\" value=\"5\"><X/></PARAM></PARAM>") },
+        { "other element types", stateXml ("<FOO id=\"width\" value=\"33\"/>" + child ("output", "1")) },
+        { "ten thousand unknown children", [] {
+              std::string children;
+              for (int i = 0; i < 10000; ++i)
+                  children += child ("unknown" + std::to_string (i), std::to_string (i));
+              return stateXml (children);
+          }() },
+        { "duplicate ids", stateXml (child ("width", "10") + child ("width", "200")) },
+        { "version as text", "<?xml version=\"1.0\"?><PARAMS stateVersion=\"two\">" + child ("auto_match", "1") + "</PARAMS>" },
+        { "huge version", "<?xml version=\"1.0\"?><PARAMS stateVersion=\"99999999999999999999\">" + child ("width", "5") + "</PARAMS>" },
+    };
+    for (const auto& c : cases)
+    {
+        OrvaneProcessor p;
+        load (p, c.xml);
+        expectSoundParameters (p, c.what);
+        const auto saved = saveLoadSave (p);
+        EXPECT_EQ (saved.first, saved.second) << c.what;
+        expectPlaysNormally (p, c.what);
+    }
+}
