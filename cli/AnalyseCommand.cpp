@@ -53,7 +53,7 @@ public:
         if (bpm)
             processor.hostBpm.store (*bpm);
         processor.startAssist();
-        minimumCount = (int) (processor.captureSeconds * processor.assist.sampleRate);
+        minimumCount = processor.minimumCaptureCount();
     }
 
     bool listening() const { return ! judged; }
@@ -66,17 +66,7 @@ public:
     {
         judged = true;
         const int captured = processor.assist.capturedCount.load (std::memory_order_acquire);
-        kr::AssistEngine::Result result {};
-        if (captured < minimumCount && captured < (int) processor.assist.sampleRate)
-        {
-            // Under a second of programme: the run cycle's time-out failure.
-            processor.assist.capturing.store (false, std::memory_order_release);
-            result = { processor.hostPlaying.load() ? kr::AssistEngine::noSignal : kr::AssistEngine::timedOut, 0.0f };
-        }
-        else
-        {
-            result = processor.assist.judge ([this] (const kr::AssistEngine::Capture&) { return processor.computeAnswer(); });
-        }
+        const auto result = processor.judgeCapture (captured);
         processor.runState = OrvaneProcessor::runIdle;
         processor.assistActive.store (false, std::memory_order_release);
 

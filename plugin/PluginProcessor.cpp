@@ -167,22 +167,10 @@ void OrvaneProcessor::runCycleTick()
 
     const int captured = assist.capturedCount.load (std::memory_order_acquire);
     const double elapsedSeconds = (nowMs() - runStartMs) / 1000.0;
-    const int minimumCount = (int) (captureSeconds * assist.sampleRate);
-
-    kr::AssistEngine::Result result {};
-    if (captured < minimumCount && elapsedSeconds < timeoutSeconds)
+    if (captured < minimumCaptureCount() && elapsedSeconds < timeoutSeconds)
         return;
 
-    if (captured < minimumCount && captured < (int) assist.sampleRate)
-    {
-        assist.capturing.store (false, std::memory_order_release);
-        result = { hostPlaying.load (std::memory_order_relaxed) ? kr::AssistEngine::noSignal
-                                                                : kr::AssistEngine::timedOut, 0.0f };
-    }
-    else
-    {
-        result = assist.judge ([this] (const kr::AssistEngine::Capture&) { return computeAnswer(); });
-    }
+    auto result = judgeCapture (captured);
     runState = runIdle;
 
     assistActive.store (false, std::memory_order_release);
@@ -204,6 +192,17 @@ void OrvaneProcessor::runCycleTick()
 
     if (getActiveEditor() == nullptr)
         applyAnswer();
+}
+
+kr::AssistEngine::Result OrvaneProcessor::judgeCapture (int captured)
+{
+    if (captured < minimumCaptureCount() && captured < (int) assist.sampleRate)
+    {
+        assist.capturing.store (false, std::memory_order_release);
+        return { hostPlaying.load (std::memory_order_relaxed) ? kr::AssistEngine::noSignal
+                                                              : kr::AssistEngine::timedOut, 0.0f };
+    }
+    return assist.judge ([this] (const kr::AssistEngine::Capture&) { return computeAnswer(); });
 }
 
 void OrvaneProcessor::applyAnswer()

@@ -60,6 +60,12 @@ public:
     kr::AssistEngine::Result computeAnswer() const;
     // One tick of the ASSIST run cycle; the 100 ms timer calls it.
     void runCycleTick();
+    // Samples a run must capture before it is judged.
+    int minimumCaptureCount() const { return (int) (captureSeconds * assist.sampleRate); }
+    // Stops the capture and judges it, given the count the caller read: with less than a second captured short of the
+    // minimum count the run failed (no signal while the host played, else timed out);
+    // otherwise the capture's own judgement (full scale, silence, the answer).
+    kr::AssistEngine::Result judgeCapture (int captured);
     // The run cycle reads this millisecond clock; tests and offline rendering drive their own.
     void setClock (std::function<double()> clock) { nowMs = std::move (clock); }
 
