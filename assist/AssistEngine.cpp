@@ -8,7 +8,10 @@ namespace kr {
 void AssistEngine::prepare(double newSampleRate)
 {
     capturing.store(false, std::memory_order_release);
-    sampleRate = newSampleRate;
+    // The output guard re-prepares on the audio thread at the unchanged rate while the
+    // run cycle reads the rate on the message thread: only a new rate is written.
+    if (sampleRate != newSampleRate)
+        sampleRate = newSampleRate;
 
     // Written so that a NaN or absurd rate cannot overflow the int conversion.
     const double wanted = std::trunc(bufferSeconds * newSampleRate);

@@ -110,9 +110,12 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     const auto* bytes = reinterpret_cast<const char*> (data);
     // As a page value arrives: decoded from the bytes, whatever they hold.
     check (juce::String::fromUTF8 (bytes, (int) size));
-    // As a C string would arrive: up to the first zero byte, without validation.
-    std::vector<char> terminated (bytes, bytes + size);
-    terminated.push_back (0);
-    check (juce::String (juce::CharPointer_UTF8 (terminated.data())));
+    // Code points of any value, lone surrogates and values past U+10FFFF included.
+    std::vector<juce::juce_wchar> points;
+    for (std::size_t i = 0; i + 3 < size; i += 4)
+        if (const auto c = (juce::juce_wchar) (data[i] | (data[i + 1] << 8) | (data[i + 2] << 16) | ((data[i + 3] & 0x1f) << 24)); c != 0)
+            points.push_back (c);
+    points.push_back (0);
+    check (juce::String (juce::CharPointer_UTF32 (points.data())));
     return 0;
 }

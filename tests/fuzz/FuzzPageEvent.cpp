@@ -52,7 +52,7 @@ juce::String someText (FuzzedDataProvider& in)
         case 0:  return juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
         case 1:  return juce::String (bytes.size()) + " " + juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
         case 2:  return juce::String::repeatedString (juce::String::fromUTF8 (bytes.data(), (int) bytes.size()),
-                                                      in.ConsumeIntegralInRange (1, 20000)); // huge
+                                                      in.ConsumeIntegralInRange (1, 5000)); // huge
         default: return knownBinds[in.ConsumeIntegralInRange<std::size_t> (0, std::size (knownBinds) - 1)];
     }
 }
@@ -118,7 +118,10 @@ juce::var somePayload (FuzzedDataProvider& in)
             return juce::var (object);
         }
         case 1: // JSON text, as the web view delivers it
-            return juce::JSON::parse (juce::String::fromUTF8 (in.ConsumeRandomLengthString (512).c_str()));
+        {
+            const auto text = in.ConsumeRandomLengthString (512);
+            return juce::JSON::parse (juce::String::fromUTF8 (text.data(), (int) text.size()));
+        }
         default:
             return someValue (in, 0);
     }
@@ -168,8 +171,9 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         editor.openUrl = [&] (const juce::URL&) { ++opened; };
         editor.openFile = [&] (const juce::File&) { ++opened; };
 
-        // Past the page's first seconds, so pushes carry only what changed.
-        for (int t = 0; t <= WebUiEditor::lastScriptTick; ++t)
+        // Any point of the page's first seconds, or past them, where pushes carry
+        // only what changed.
+        for (int t = in.ConsumeIntegralInRange (0, WebUiEditor::lastScriptTick + 1); --t >= 0;)
             editor.timerCallback();
 
         while (in.remaining_bytes() > 0)

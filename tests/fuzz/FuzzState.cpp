@@ -134,12 +134,20 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     if (changed && (plainOf ("audition") != 0.0f || plainOf ("assist_run") != 0.0f))
         fail ("a loaded state left AUDITION or ASSIST Run on");
 
-    // What was loaded saves, and loads again, to the same thing.
+    // What was loaded saves, and loads again, to the same thing, except that a save
+    // never carries AUDITION or ASSIST Run as on.
     juce::MemoryBlock first, second;
     p.getStateInformation (first);
     p.setStateInformation (first.getData(), (int) first.getSize());
-    if (snapshot (p) != after)
-        fail ("reloading the plug-in's own save changed a parameter");
+    const auto reloaded = snapshot (p);
+    const auto& all = p.getParameters();
+    for (std::size_t i = 0; i < reloaded.size(); ++i)
+    {
+        const auto id = idOf (all[(int) i]);
+        const bool forcedOff = id == "audition" || id == "assist_run";
+        if (forcedOff ? reloaded[i] != 0.0f : ! sameBits (reloaded[i], after[i]))
+            fail ("reloading the plug-in's own save changed", id);
+    }
     p.getStateInformation (second);
     if (first != second)
         fail ("a second save differs from the first", first.toString() + " / " + second.toString());

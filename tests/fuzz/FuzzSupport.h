@@ -12,9 +12,12 @@
 // must hold after any input.
 namespace fuzz_support
 {
+// Never shut down: libFuzzer ends the process with exit(), and the framework's own
+// statics may already be gone by the time a static initialiser would be destroyed.
 inline void initialiseFramework()
 {
-    static juce::ScopedJuceInitialiser_GUI framework;
+    static auto* framework = new juce::ScopedJuceInitialiser_GUI();
+    juce::ignoreUnused (framework);
 }
 
 // Stops the run with a message libFuzzer records next to the input that caused it.

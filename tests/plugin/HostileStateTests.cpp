@@ -159,3 +159,28 @@ TEST (HostileState, MalformedButReadableBlobsLeaveASoundState)
         expectPlaysNormally (p, c.what);
     }
 }
+
+// The framework's XML reader (and the tree built from it) recurses once per element
+// level. A state is two levels deep; a doctored blob of some hundred kilobytes of
+// nested tags must be turned away before it can overflow the host's stack, and like
+// every rejected blob it changes nothing. Run in a child process, so that a crash
+// fails this test instead of ending the whole run.
+TEST (HostileStateDeathTest, DeeplyNestedElementsAreRejectedWithoutCrashing)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (
+        {
+            OrvaneProcessor p;
+            test_support::setPlain (p, "width", 150.0f);
+            constexpr int depth = 200000;
+            std::string nested;
+            nested.reserve (8 * depth);
+            for (int i = 0; i < depth; ++i)
+                nested += "<a>";
+            for (int i = 0; i < depth; ++i)
+                nested += "</a>";
+            load (p, stateXml (child ("width", "20") + nested));
+            std::exit (raw (p, "width") == 150.0f ? 0 : 2);
+        },
+        ::testing::ExitedWithCode (0), "");
+}

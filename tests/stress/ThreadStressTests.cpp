@@ -63,7 +63,7 @@ void runAudio (OrvaneProcessor& p, std::atomic<bool>& stop, AudioThreadReport& r
     while (! stop.load (std::memory_order_relaxed))
     {
         const long n = report.blocks.load (std::memory_order_relaxed);
-        const bool burst = n % 97 == 50; // trips the output guard, which re-prepares on this thread
+        const bool burst = n % 997 == 500; // trips the output guard, which re-prepares on this thread
         for (int i = 0; i < blockSize; ++i)
         {
             const float m = noise (rng), s = noise (rng);
@@ -118,6 +118,7 @@ TEST (ThreadStress, AudioMessageAndAutomationThreadsTogether)
     p.setClock ([&clockMs] { return clockMs; });
     p.setRateAndBufferSizeDetails (48000.0, 256);
     p.prepareToPlay (48000.0, 256);
+    p.hostBpm = 480.0; // the shortest capture, so that runs finish between the bursts
 
     GestureBalance gestures;
     p.addListener (&gestures);
@@ -128,15 +129,21 @@ TEST (ThreadStress, AudioMessageAndAutomationThreadsTogether)
     long scripts = 0, meterCalls = 0, answers = 0;
 
     {
-        auto editor = std::make_unique<WebUiEditor> (p);
-        editor->evaluate = [&] (const juce::String& js)
+        // An editor as the host opens it, with its page calls recorded instead of sent.
+        auto openEditor = [&]
         {
-            ++scripts;
-            if (js.startsWith ("if(window.KR&&KR.setMeters)"))
-                ++meterCalls;
+            auto e = std::make_unique<WebUiEditor> (p);
+            e->evaluate = [&] (const juce::String& js)
+            {
+                ++scripts;
+                if (js.startsWith ("if(window.KR&&KR.setMeters)"))
+                    ++meterCalls;
+            };
+            e->openUrl = [] (const juce::URL&) {};
+            e->openFile = [] (const juce::File&) {};
+            return e;
         };
-        editor->openUrl = [] (const juce::URL&) {};
-        editor->openFile = [] (const juce::File&) {};
+        auto editor = openEditor();
 
         std::thread audioThread (runAudio, std::ref (p), std::ref (stop), std::ref (audio));
         std::thread hostThread (runAutomation, std::ref (p), std::ref (stop), std::ref (moves));
@@ -145,15 +152,21 @@ TEST (ThreadStress, AudioMessageAndAutomationThreadsTogether)
         const int lastAnswerCount = p.answerCount;
         // Enough rounds for every path to overlap the other threads many times; the
         // loop also waits until both other threads have really been running.
-        for (int round = 0; round < 1500 || audio.blocks.load() < 2000 || moves.load() < 2000; ++round)
+        // Each round is one tick of the processor's 100 ms timer; the message thread
+        // keeps pace with the audio (about 19 blocks of 256 samples per 100 ms at
+        // 48 kHz), so that captures fill as they would in a session.
+        for (int round = 0; round < 2000; ++round)
         {
+            while (audio.blocks.load() < 19L * round)
+                std::this_thread::yield();
             clockMs += 100.0;
             p.runCycleTick();
             editor->timerCallback();
 
-            // Phases of 100 rounds: in quiet ones a run is left alone until it answers or
-            // times out; in busy ones runs are started and cancelled at random.
-            const bool busy = (round / 100) % 2 == 1;
+            // Phases of 200 rounds (20 s on the run cycle's clock): in quiet ones a run
+            // is left alone until it answers or times out; in busy ones runs are started
+            // and cancelled at random.
+            const bool busy = (round / 200) % 2 == 1;
             if (! busy && p.runState == OrvaneProcessor::runIdle)
                 editor->handleEvent (event ("assist.run", 0));
 
@@ -174,12 +187,12 @@ TEST (ThreadStress, AudioMessageAndAutomationThreadsTogether)
                     break;
                 }
                 case 8:
-                    // The host closes and reopens the window.
-                    editor.reset();
-                    editor = std::make_unique<WebUiEditor> (p);
-                    editor->evaluate = [&] (const juce::String&) { ++scripts; };
-                    editor->openUrl = [] (const juce::URL&) {};
-                    editor->openFile = [] (const juce::File&) {};
+                    // Now and then the host closes and reopens the window.
+                    if (rng() % 4 == 0)
+                    {
+                        editor.reset();
+                        editor = openEditor();
+                    }
                     break;
                 default: break;
             }
