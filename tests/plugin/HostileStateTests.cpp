@@ -184,3 +184,46 @@ TEST (HostileStateDeathTest, DeeplyNestedElementsAreRejectedWithoutCrashing)
         },
         ::testing::ExitedWithCode (0), "");
 }
+
+// Text that is not UTF-8 is not a state this plug-in wrote. The framework's UTF-8
+// reader trusts every lead byte and skips the continuation bytes it announces, so a
+// lead byte near the end of the text makes the XML reader run past the end of its
+// buffer (found by fuzzing; AddressSanitizer reports the over-read). Such a blob
+// must be refused before parsing, and like every refused blob it changes nothing.
+// Each case runs in a child process, so an over-read or crash fails only this test.
+TEST (HostileStateDeathTest, TextThatIsNotUtf8IsRejectedWithoutReadingPastTheBlob)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    struct Case { const char* what; std::string text; int lengthWord; };
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMS stateVersion=\"2\">";
+    const Case cases[] = {
+        // The fuzzer's input: a run of 0xff inside the declaration, length word past the end.
+        { "lead bytes in the declaration",
+          "<?xml version=\"1.0" + std::string (44, '\xff') + "\" encoding=\"UTF-8\"?> <PARAMS stateVersion=",
+          0x7fffffff },
+        { "a four-byte lead as the last byte", head + child ("width", "20") + "</PARAMS>\xf0", -1 },
+        { "a truncated sequence in a value", head + child ("width", "20\xe2\x82") + "</PARAMS>", -1 },
+        { "a byte that is never UTF-8 in a value", head + child ("width", "20\xff") + "</PARAMS>", -1 },
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EXIT (
+            {
+                OrvaneProcessor p;
+                test_support::setPlain (p, "width", 150.0f);
+                juce::MemoryBlock blob;
+                {
+                    juce::MemoryOutputStream out (blob, false);
+                    out.writeInt (0x21324356);
+                    out.writeInt (c.lengthWord >= 0 ? c.lengthWord : (int) c.text.size());
+                    out.write (c.text.data(), c.text.size()); // no zero byte after a length past the end
+                    if (c.lengthWord < 0)
+                        out.writeByte (0);
+                }
+                p.setStateInformation (blob.getData(), (int) blob.getSize());
+                std::exit (raw (p, "width") == 150.0f ? 0 : 2);
+            },
+            ::testing::ExitedWithCode (0), "")
+            << c.what;
+    }
+}

@@ -192,6 +192,8 @@ private:
             return;
         }
 
+        helpersWhileOpen = std::max (helpersWhileOpen, helperProcesses());
+
         // Every other window closes in the middle of a drag: its gesture must still end.
         if (cycle % 2 == 1)
             editor->handleEvent (event ("width", 90 + cycle));
@@ -245,8 +247,10 @@ private:
                          rss.front(), rss.back(), firstGrowth, half, lastGrowth, half + 1, cycles);
             // Warm-up fills caches in the first half; a leak keeps growing in the second.
             check (lastGrowth <= std::max (firstGrowth, 0L) + 32 * 1024, "memory levels off");
-            std::printf ("web view helper processes after each close: first %d, last %d; after settling %d\n",
-                         helpers.front(), helpers.back(), finalHelpers);
+            std::printf ("web view helper processes: up to %d while open; after each close first %d, last %d; after settling %d\n",
+                         helpersWhileOpen, helpers.front(), helpers.back(), finalHelpers);
+            // Without them the cycles would not have exercised the web view at all.
+            check (helpersWhileOpen > 0, "the web view's helper process ran while the editor was open");
             check (finalHelpers <= helpers.front() + 2, "web view helpers do not pile up");
         }
         return failures.empty() ? 0 : 1;
@@ -259,10 +263,17 @@ private:
     std::thread audioThread;
     std::atomic<bool> stopAudio { false };
     std::atomic<long> blocks { 0 }, badSamples { 0 };
-    int cycle = 0, polls = 0, finalHelpers = -1, outcome = 0;
+    int cycle = 0, polls = 0, finalHelpers = -1, helpersWhileOpen = 0, outcome = 0;
     std::vector<long> rss;
     std::vector<int> helpers;
     std::vector<std::string> failures;
 };
 
-START_JUCE_APPLICATION (EditorCycleApp)
+// The plug-in's build settings rule out START_JUCE_APPLICATION; this is what it expands to.
+static juce::JUCEApplicationBase* createEditorCycleApp() { return new EditorCycleApp(); }
+
+int main (int argc, char* argv[])
+{
+    juce::JUCEApplicationBase::createInstance = &createEditorCycleApp;
+    return juce::JUCEApplicationBase::main (argc, (const char**) argv);
+}

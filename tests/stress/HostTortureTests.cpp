@@ -207,8 +207,13 @@ TEST_F (HostTorture, ThousandsOfHostileBlocks)
     SCOPED_TRACE ("seed " + std::to_string (seed));
     std::mt19937 rng (seed);
 
-    auto& params = plugin->getParameters();
-    ASSERT_GE (params.size(), 14);
+    // The plug-in's own parameters. A host-side bypass switch is left alone: bypassed,
+    // the framework passes the input through untouched, hostile samples included.
+    juce::Array<juce::AudioProcessorParameter*> params;
+    for (auto* param : plugin->getParameters())
+        if (! param->getName (100).containsIgnoreCase ("bypass"))
+            params.add (param);
+    ASSERT_EQ (params.size(), 14);
     constexpr double rates[] = { 8000, 11025, 22050, 44100, 48000, 88200, 96000, 176400, 192000, 352800, 384000 };
     constexpr float oddValues[] = { -0.5f, 1.5f, 2.0f, -1.0e6f, 1.0e6f, 0.0f, 1.0f };
 
@@ -232,7 +237,8 @@ TEST_F (HostTorture, ThousandsOfHostileBlocks)
         allocations += alloc_trap::count.load();
         ++blocks;
         const int bad = badSamples (buffer, numSamples);
-        EXPECT_EQ (bad, 0) << "block " << blocks << " of " << numSamples << " samples";
+        EXPECT_EQ (bad, 0) << "block " << blocks << " of " << numSamples << " samples, first sample "
+                           << (numSamples > 0 ? buffer.getSample (0, 0) : 0.0f);
         return bad == 0;
     };
 
