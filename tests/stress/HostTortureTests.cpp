@@ -201,6 +201,36 @@ TEST_F (HostTorture, AllocationsInsideThePluginLibraryAreCounted)
         << "no counted allocation came from the plug-in's library; sites:\n" << alloc_trap::describeSites();
 }
 
+// And without this the finite output below could be the input passing by: at WIDTH 0
+// the plug-in folds independent channels to mono.
+TEST_F (HostTorture, TheHostedPluginReallyProcesses)
+{
+    juce::AudioProcessorParameter* width = nullptr;
+    for (auto* param : plugin->getParameters())
+        if (param->getName (100) == "Width")
+            width = param;
+    ASSERT_NE (width, nullptr);
+    width->setValue (0.0f);
+
+    std::mt19937 rng (1);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 20; ++block) // past the 20 ms glide
+    {
+        fillNoise (buffer, 512, rng);
+        plugin->processBlock (buffer, midi);
+    }
+    double side = 0.0, total = 0.0;
+    for (int i = 0; i < 512; ++i)
+    {
+        const double l = buffer.getSample (0, i), r = buffer.getSample (1, i);
+        side += (l - r) * (l - r);
+        total += l * l + r * r;
+    }
+    EXPECT_GT (total, 1.0e-3);
+    EXPECT_LT (side, 1.0e-4 * total) << "WIDTH 0 left the channels different";
+}
+
 TEST_F (HostTorture, ThousandsOfHostileBlocks)
 {
     const unsigned seed = 20240611u;
