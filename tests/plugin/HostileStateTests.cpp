@@ -9,6 +9,8 @@
 #include <cmath>
 #include <string>
 
+#include <unistd.h>
+
 using test_support::raw;
 
 namespace
@@ -225,5 +227,70 @@ TEST (HostileStateDeathTest, TextThatIsNotUtf8IsRejectedWithoutReadingPastTheBlo
             },
             ::testing::ExitedWithCode (0), "")
             << c.what;
+    }
+}
+
+// A processing instruction between child elements followed by text sends the
+// framework's XML reader round one loop for ever (it skips the instruction, sees text,
+// rolls back to before the instruction and starts again): a damaged project would
+// freeze the host while it loads. Found by fuzzing. A saved state holds no
+// instruction after its declaration, so such a blob must be refused before parsing.
+// The child process has a watchdog far beyond any parse of these few bytes, so a hang
+// fails this test instead of stalling the run.
+TEST (HostileStateDeathTest, ProcessingInstructionAmongChildrenIsRejectedWithoutHanging)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    const std::string texts[] = {
+        stateXml ("<?x?>a"),
+        stateXml (child ("width", "20") + "<?xml version=\"1.0\"?> text"),
+    };
+    for (const auto& text : texts)
+    {
+        EXPECT_EXIT (
+            {
+                alarm (20);
+                OrvaneProcessor p;
+                test_support::setPlain (p, "width", 150.0f);
+                load (p, text);
+                std::exit (raw (p, "width") == 150.0f ? 0 : 2);
+            },
+            ::testing::ExitedWithCode (0), "")
+            << text;
+    }
+}
+
+// The framework binds each parameter to the first child carrying its "id", whatever
+// the child's type, and follows later duplicates as they change; the one-shot
+// switches are forced off only in the first "PARAM" child. A doctored blob with a
+// duplicate or a differently typed child must still load AUDITION and ASSIST Run
+// off (ASSIST Run on would start a run as the project opens), and what loads must
+// save and load again to the same values. Found by fuzzing.
+TEST (HostileState, DuplicateAndMistypedChildrenCannotSmuggleValuesIn)
+{
+    struct Case { const char* what; std::string children; };
+    const Case cases[] = {
+        { "audition in another element type", "<X id=\"audition\" value=\"2\"/>" },
+        { "audition twice", child ("audition", "0") + child ("audition", "2") },
+        { "assist_run in another element type", "<X id=\"assist_run\" value=\"1\"/>" },
+        { "assist_run twice", child ("assist_run", "0") + child ("assist_run", "1") },
+        { "tuneKey twice", child ("tuneKey", "3") + child ("tuneKey", "7") },
+        { "auto_match in another element type and as PARAM", "<Y id=\"auto_match\" value=\"0\"/>" + child ("auto_match", "1") },
+    };
+    for (const auto& c : cases)
+    {
+        OrvaneProcessor p;
+        load (p, stateXml (c.children));
+        EXPECT_EQ (raw (p, "audition"), 0.0f) << c.what;
+        EXPECT_EQ (raw (p, "assist_run"), 0.0f) << c.what;
+        EXPECT_FALSE (p.runRequested.load()) << c.what << ": loading the project asked for an ASSIST run";
+
+        std::vector<float> loaded;
+        for (auto* param : p.getParameters())
+            loaded.push_back (param->getValue());
+        const auto saved = saveLoadSave (p);
+        for (int i = 0; i < p.getParameters().size(); ++i)
+            EXPECT_EQ (p.getParameters()[i]->getValue(), loaded[(size_t) i])
+                << c.what << ": reloading the plug-in's own save changed parameter " << i;
+        EXPECT_EQ (saved.first, saved.second) << c.what;
     }
 }
