@@ -1,3 +1,5 @@
+#include <cstring>
+#include <iostream>
 #include "cli/Arguments.h"
 #include "cli/CliError.h"
 #include "cli/Commands.h"
@@ -60,7 +62,16 @@ int main (int argc, char* argv[])
 
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
-        args.add (juce::String::fromUTF8 (argv[i]));
+    {
+        // Arguments are bytes; text the framework cannot read safely is refused here.
+        const auto length = (int) std::strlen (argv[i]);
+        if (! juce::CharPointer_UTF8::isValidString (argv[i], length))
+        {
+            std::cerr << "orvane: argument " << i << " is not valid UTF-8 text\n";
+            return 2;
+        }
+        args.add (juce::String::fromUTF8 (argv[i], length));
+    }
 
     try
     {

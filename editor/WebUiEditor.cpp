@@ -20,11 +20,12 @@ WebUiEditor::WebUiEditor (OrvaneProcessor& p)
     openUrl = [] (const juce::URL& url) { url.launchInDefaultBrowser(); };
     openFile = [] (const juce::File& file) { file.startAsProcess(); };
 
+    // The whole index first: a listener can be called on the host's thread as soon
+    // as it is added, and it reads the index.
     for (int row = 0; row < page::numBinds; ++row)
-    {
         bindIndex[binds[(size_t) row].paramId] = row;
+    for (int row = 0; row < page::numBinds; ++row)
         processor.params.addParameterListener (binds[(size_t) row].paramId, this);
-    }
 
     setWantsKeyboardFocus (false);
     setSize (width, height);
@@ -194,7 +195,9 @@ void WebUiEditor::parameterChanged (const juce::String& parameterID, float)
 //==============================================================================
 void WebUiEditor::handleEvent (const juce::var& payload)
 {
-    const auto bind = payload.isObject() ? payload.getProperty ("bind", {}).toString() : juce::String();
+    // Only text can name a bind; converting other values to text is not even safe for all of them.
+    const auto bindValue = payload.isObject() ? payload.getProperty ("bind", {}) : juce::var();
+    const auto bind = bindValue.isString() ? bindValue.toString() : juce::String();
     const auto value = payload.isObject() ? payload.getProperty ("value", {}) : juce::var();
 
     if (bind == "__warmup__" || bind == "help.tooltips")

@@ -27,17 +27,23 @@ OrvaneProcessor::~OrvaneProcessor()
 
 kr::stereo::EngineParams OrvaneProcessor::readParams() const
 {
-    auto load = [] (const std::atomic<float>* v) { return v->load (std::memory_order_relaxed); };
+    // A host can write NaN into a parameter; the engine then gets the fresh value
+    // instead of silencing every block through the output guard.
+    auto load = [] (const std::atomic<float>* v, float fresh)
+    {
+        const float x = v->load (std::memory_order_relaxed);
+        return std::isfinite (x) ? x : fresh;
+    };
     kr::stereo::EngineParams p;
-    p.width = load (raw.width);
-    p.trimLow = load (raw.trimLow);
-    p.trimMid = load (raw.trimMid);
-    p.trimHigh = load (raw.trimHigh);
-    p.monoBelow = load (raw.monoBelow);
-    p.outputDb = load (raw.output);
-    p.safe = load (raw.safe) >= 0.5f;
-    p.autoMatch = load (raw.autoMatch) >= 0.5f;
-    p.audition = juce::jlimit (0, 2, (int) load (raw.audition));
+    p.width = load (raw.width, 100.0f);
+    p.trimLow = load (raw.trimLow, 0.0f);
+    p.trimMid = load (raw.trimMid, 0.0f);
+    p.trimHigh = load (raw.trimHigh, 0.0f);
+    p.monoBelow = load (raw.monoBelow, 120.0f);
+    p.outputDb = load (raw.output, 0.0f);
+    p.safe = load (raw.safe, 1.0f) >= 0.5f;
+    p.autoMatch = load (raw.autoMatch, 1.0f) >= 0.5f;
+    p.audition = (int) juce::jlimit (0.0f, 2.0f, load (raw.audition, 0.0f));
     p.assistActive = assistActive.load (std::memory_order_acquire);
     p.centres = bandCentres();
     return p;

@@ -1,6 +1,10 @@
 #include "plugin/PluginState.h"
 #include "plugin/ParameterIds.h"
 
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
 namespace orvane
 {
 namespace
@@ -9,6 +13,77 @@ const juce::Identifier paramType { "PARAM" };
 const juce::Identifier idKey { "id" };
 const juce::Identifier valueKey { "value" };
 const juce::Identifier versionKey { "stateVersion" };
+
+constexpr juce::uint32 blobMagic = 0x21324356; // "VC2!"
+
+// A state holds a few dozen elements; anything near this is not one of ours, and the
+// framework's reader recurses once per nesting level.
+constexpr long maxElements = 4096;
+
+// The blob's XML, or nothing. Beyond the wrapper's own checks this refuses texts the
+// writer never produces and the framework's reader cannot take safely: invalid UTF-8
+// (its decoder reads past the end of the text), a processing instruction after the
+// declaration (it never returns), and absurd numbers of elements (stack overflow).
+std::unique_ptr<juce::XmlElement> parseBlob (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 8)
+        return {};
+
+    const auto* bytes = static_cast<const char*> (data);
+    if (juce::ByteOrder::littleEndianInt (bytes) != blobMagic)
+        return {};
+
+    const auto length = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
+    if (length < 1)
+        return {};
+
+    const char* text = bytes + 8;
+    const int available = std::min (length, sizeInBytes - 8);
+    const auto n = (int) (std::find (text, text + available, '\0') - text); // the text ends at a zero byte
+    if (n == 0 || ! juce::CharPointer_UTF8::isValidString (text, n))
+        return {};
+
+    const std::string_view view (text, (size_t) n);
+    const auto start = view.find_first_not_of (" \t\r\n");
+    const auto instruction = view.find ("<?");
+    if (instruction != std::string_view::npos
+        && (instruction != start || view.find ("<?", instruction + 2) != std::string_view::npos))
+        return {};
+
+    if (std::count (view.begin(), view.end(), '<') > maxElements)
+        return {};
+
+    return juce::parseXML (juce::String::fromUTF8 (text, n));
+}
+
+// One "PARAM" child per parameter: the framework binds a parameter to the first child
+// carrying its id whatever the child's type, so a stray or repeated child could slip
+// a value past the forced ones. Values that are not numbers are dropped with their
+// child, so the parameter keeps its value instead of turning the engine into NaN.
+void keepOneUsableChildPerParameter (juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& params)
+{
+    juce::StringArray ours, seen;
+    for (auto* param : params.processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
+            ours.add (ranged->paramID);
+
+    for (int i = 0; i < tree.getNumChildren();)
+    {
+        auto child = tree.getChild (i);
+        const auto id = child.getProperty (idKey).toString();
+        const bool unusable = ours.contains (id)
+                              && (! child.hasType (paramType) || seen.contains (id)
+                                  || (child.hasProperty (valueKey) && std::isnan ((double) child.getProperty (valueKey))));
+        if (unusable)
+        {
+            tree.removeChild (i, nullptr);
+            continue;
+        }
+        if (ours.contains (id))
+            seen.add (id);
+        ++i;
+    }
+}
 } // namespace
 
 void setInTree (juce::ValueTree& tree, const juce::String& paramId, float value)
@@ -41,16 +116,15 @@ void writeState (juce::AudioProcessorValueTreeState& params, juce::MemoryBlock& 
 
 void readState (juce::AudioProcessorValueTreeState& params, const void* data, int sizeInBytes)
 {
-    if (data == nullptr)
-        return;
-
-    auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+    auto xml = parseBlob (data, sizeInBytes);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (params.state.getType().toString()))
         return;
 
     auto tree = juce::ValueTree::fromXml (*xml);
     if (! tree.isValid())
         return;
+
+    keepOneUsableChildPerParameter (tree, params);
 
     if ((int) tree.getProperty (versionKey, 1) <= 1)
         setInTree (tree, ids::autoMatch, 0.0f); // older projects had no output match

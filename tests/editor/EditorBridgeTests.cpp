@@ -356,7 +356,7 @@ TEST_F (EditorBridge, UnknownBindsAndMalformedPayloadsDoNothing)
     editor->handleEvent (juce::var ("width"));
     editor->handleEvent (juce::var (5));
     editor->handleEvent (juce::var());
-    juce::Array<juce::var> array { "width", 10 };
+    juce::Array<juce::var> array { juce::var ("width"), juce::var (10) };
     editor->handleEvent (juce::var (array));
     EXPECT_TRUE (host.events.empty());
     EXPECT_FLOAT_EQ (plain (ids::width), 100.0f);

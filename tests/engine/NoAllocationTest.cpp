@@ -77,13 +77,14 @@ TEST(NoAllocation, TheCounterSeesAllocations)
     };
     counting = true;
     const long before = allocations.load();
-    auto* p = new int(3);
-    auto* w = new Wide {};
+    // Explicit calls: a compiler may elide a new/delete pair written as expressions.
+    void* p = ::operator new(sizeof(int));
+    void* w = ::operator new(sizeof(Wide), std::align_val_t { alignof(Wide) });
     const long after = allocations.load();
     counting = false;
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(w) % 64, 0u);
-    delete p;
-    delete w;
+    ::operator delete(p);
+    ::operator delete(w, std::align_val_t { alignof(Wide) });
     EXPECT_EQ(after, before + 2);
 }
 

@@ -7,13 +7,15 @@ namespace alloc_test
 {
 std::atomic<long> allocations { 0 };
 std::atomic<bool> counting { false };
+std::atomic<std::thread::id> countingThread {};
 } // namespace alloc_test
 
 namespace
 {
 void* allocate (std::size_t size)
 {
-    if (alloc_test::counting.load (std::memory_order_relaxed))
+    if (alloc_test::counting.load (std::memory_order_relaxed)
+        && alloc_test::countingThread.load (std::memory_order_relaxed) == std::this_thread::get_id())
         alloc_test::allocations.fetch_add (1, std::memory_order_relaxed);
     if (void* p = std::malloc (size == 0 ? 1 : size))
         return p;
