@@ -10,9 +10,9 @@ namespace {
 
 long allocationsDuring(auto&& work)
 {
-    const long before = countingAllocator::allocations.load();
+    alloc_test::CountAllocations scope;
     work();
-    return countingAllocator::allocations.load() - before;
+    return scope.count();
 }
 
 TEST(CaptureNoAllocation, CounterSeesAllocations)

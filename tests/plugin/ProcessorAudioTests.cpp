@@ -1,4 +1,4 @@
-#include "AllocationCounter.h"
+#include "CountingAllocator.h"
 #include "ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
