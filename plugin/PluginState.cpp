@@ -53,7 +53,10 @@ std::unique_ptr<juce::XmlElement> parseBlob (const void* data, int sizeInBytes)
     if (std::count (view.begin(), view.end(), '<') > maxElements)
         return {};
 
-    return juce::parseXML (juce::String::fromUTF8 (text, n));
+    // The framework's reader peeks a few characters ahead of "<" and "<!" without
+    // stopping at the end of the text; trailing blanks, which XML ignores, keep those
+    // peeks inside the string.
+    return juce::parseXML (juce::String::fromUTF8 (text, n) + juce::String::repeatedString (" ", 16));
 }
 
 // One "PARAM" child per parameter: the framework binds a parameter to the first child

@@ -8,6 +8,7 @@
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
+#include "WindowTestApp.h"
 #include "editor/WebUiEditor.h"
 #include "plugin/PluginProcessor.h"
 
@@ -45,18 +46,7 @@ struct HostRecorder : juce::AudioProcessorListener
     std::map<juce::String, std::string> trace;
 };
 
-class EditorWindow : public juce::DocumentWindow
-{
-public:
-    explicit EditorWindow (WebUiEditor* editor)
-        : juce::DocumentWindow ("Orvane", juce::Colours::black, 0)
-    {
-        setUsingNativeTitleBar (true);
-        setContentOwned (editor, true);
-        setTopLeftPosition (20, 20);
-        setVisible (true);
-    }
-};
+using window_test::EditorWindow;
 
 // Everything the page shows of the thirteen bound parameters, as one JSON text.
 const char* const controlsJs = R"JS(
@@ -107,16 +97,14 @@ const char* const layoutJs = R"JS(
 )JS";
 } // namespace
 
-class WebViewTestApp : public juce::JUCEApplication, private juce::Timer
+class WebViewTestApp : public window_test::Application, private juce::Timer
 {
 public:
-    const juce::String getApplicationName() override { return "orvane_editor_webview_test"; }
-    const juce::String getApplicationVersion() override { return "1"; }
-    bool moreThanOneInstanceAllowed() override { return true; }
+    WebViewTestApp() : window_test::Application ("orvane_editor_webview_test") {}
 
     void initialise (const juce::String&) override
     {
-        if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        if (! hasDisplay())
         {
             std::puts ("skipped: no display");
             skipped = true;
@@ -146,16 +134,8 @@ public:
         std::fflush (stdout);
         setApplicationReturnValue (skipped || (failed == 0 && finished) ? 0 : 1);
 
-        // Run as its own process group (setsid): take any helper left behind along.
-        if (getpgrp() == getpid())
-        {
-            std::signal (SIGTERM, SIG_IGN);
-            kill (0, SIGTERM);
-        }
+        endOwnProcessGroup();
     }
-
-    void systemRequestedQuit() override { quit(); }
-    void anotherInstanceStarted (const juce::String&) override {}
 
 private:
     struct Step
@@ -491,11 +471,7 @@ private:
     int passed = 0, failed = 0;
 };
 
-// The plug-in's build settings rule out START_JUCE_APPLICATION; this is what it expands to.
-static juce::JUCEApplicationBase* createWebViewTestApp() { return new WebViewTestApp(); }
-
 int main (int argc, char* argv[])
 {
-    juce::JUCEApplicationBase::createInstance = &createWebViewTestApp;
-    return juce::JUCEApplicationBase::main (argc, (const char**) argv);
+    return window_test::run<WebViewTestApp> (argc, argv);
 }

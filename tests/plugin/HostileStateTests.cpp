@@ -206,6 +206,10 @@ TEST (HostileStateDeathTest, TextThatIsNotUtf8IsRejectedWithoutReadingPastTheBlo
         { "a four-byte lead as the last byte", head + child ("width", "20") + "</PARAMS>\xf0", -1 },
         { "a truncated sequence in a value", head + child ("width", "20\xe2\x82") + "</PARAMS>", -1 },
         { "a byte that is never UTF-8 in a value", head + child ("width", "20\xff") + "</PARAMS>", -1 },
+        // Valid UTF-8, but the reader peeks past "<" and "<!" at the very end of the text.
+        { "text ending in a bare tag opener", "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <", 0x7fffffff },
+        { "text ending in a markup declaration opener", "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <!", 0x7fffffff },
+        { "text ending in a comment opener", head + "<!-", 0x7fffffff },
     };
     for (const auto& c : cases)
     {

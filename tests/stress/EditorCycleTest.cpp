@@ -7,6 +7,7 @@
 // program started again. Without a display it reports the skip and exits with 77.
 #include <juce_gui_extra/juce_gui_extra.h>
 
+#include "WindowTestApp.h"
 #include "editor/WebUiEditor.h"
 #include "plugin/PluginProcessor.h"
 
@@ -77,18 +78,7 @@ struct GestureBalance : juce::AudioProcessorListener
     }
 };
 
-class EditorWindow : public juce::DocumentWindow
-{
-public:
-    explicit EditorWindow (WebUiEditor* editor)
-        : juce::DocumentWindow ("Orvane", juce::Colours::black, 0)
-    {
-        setUsingNativeTitleBar (true);
-        setContentOwned (editor, true);
-        setTopLeftPosition (20, 20);
-        setVisible (true);
-    }
-};
+using window_test::EditorWindow;
 
 juce::var event (const juce::String& bind, const juce::var& value)
 {
@@ -99,16 +89,14 @@ juce::var event (const juce::String& bind, const juce::var& value)
 }
 } // namespace
 
-class EditorCycleApp : public juce::JUCEApplication, private juce::Timer
+class EditorCycleApp : public window_test::Application, private juce::Timer
 {
 public:
-    const juce::String getApplicationName() override { return "orvane_editor_cycle_test"; }
-    const juce::String getApplicationVersion() override { return "1"; }
-    bool moreThanOneInstanceAllowed() override { return true; }
+    EditorCycleApp() : window_test::Application ("orvane_editor_cycle_test") {}
 
     void initialise (const juce::String&) override
     {
-        if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        if (! hasDisplay())
         {
             std::puts ("skipped: no display (set DISPLAY or run under xvfb-run)");
             outcome = skippedExitCode;
@@ -140,16 +128,8 @@ public:
         std::fflush (stdout);
         setApplicationReturnValue (outcome);
 
-        // Web view helpers can outlive their window; the test owns its process group.
-        if (getpgrp() == getpid())
-        {
-            std::signal (SIGTERM, SIG_IGN);
-            kill (0, SIGTERM);
-        }
+        endOwnProcessGroup();
     }
-
-    void systemRequestedQuit() override { quit(); }
-    void anotherInstanceStarted (const juce::String&) override {}
 
 private:
     void runAudio()
@@ -269,11 +249,7 @@ private:
     std::vector<std::string> failures;
 };
 
-// The plug-in's build settings rule out START_JUCE_APPLICATION; this is what it expands to.
-static juce::JUCEApplicationBase* createEditorCycleApp() { return new EditorCycleApp(); }
-
 int main (int argc, char* argv[])
 {
-    juce::JUCEApplicationBase::createInstance = &createEditorCycleApp;
-    return juce::JUCEApplicationBase::main (argc, (const char**) argv);
+    return window_test::run<EditorCycleApp> (argc, argv);
 }
