@@ -59,7 +59,7 @@ std::unique_ptr<juce::XmlElement> parseBlob (const void* data, int sizeInBytes)
     return juce::parseXML (juce::String::fromUTF8 (text, n) + juce::String::repeatedString (" ", 16));
 }
 
-// One "PARAM" child per parameter: the framework binds a parameter to the first child
+// One "PARAM" child per parameter, each attribute once: the framework binds a parameter to the first child
 // carrying its id whatever the child's type, so a stray or repeated child could slip
 // a value past the forced ones. Values that are not numbers are dropped with their
 // child, so the parameter keeps its value instead of turning the engine into NaN.
@@ -83,7 +83,20 @@ void keepOneUsableChildPerParameter (juce::ValueTree& tree, const juce::AudioPro
             continue;
         }
         if (ours.contains (id))
+        {
             seen.add (id);
+            // An element may repeat an attribute, and the tree then keeps both values:
+            // the parameter reads the first, a save would write the last. Keep the first.
+            juce::ValueTree clean (child.getType());
+            for (int k = 0; k < child.getNumProperties(); ++k)
+            {
+                const auto name = child.getPropertyName (k);
+                if (! clean.hasProperty (name))
+                    clean.setProperty (name, child.getProperty (name), nullptr);
+            }
+            tree.removeChild (i, nullptr);
+            tree.addChild (clean, i, nullptr);
+        }
         ++i;
     }
 }

@@ -298,3 +298,27 @@ TEST (HostileState, DuplicateAndMistypedChildrenCannotSmuggleValuesIn)
         EXPECT_EQ (saved.first, saved.second) << c.what;
     }
 }
+
+// An element that repeats its "value" attribute left two values in the tree: the
+// parameter read the first, but a save wrote the last, so a blob could carry an
+// AUDITION of DIFF through a load and into the next save. Found by fuzzing.
+TEST (HostileState, RepeatedAttributesCannotCarryValuesIntoASave)
+{
+    OrvaneProcessor p;
+    load (p, stateXml ("<PARAM id=\"audition\" value=\"0\" value=\"2\"/>"
+                       "<PARAM id=\"assist_run\" value=\"0\" value=\"1\"/>"
+                       "<PARAM id=\"width\" value=\"150\" value=\"20\"/>"));
+    EXPECT_EQ (raw (p, "audition"), 0.0f);
+    EXPECT_EQ (raw (p, "width"), 150.0f);
+
+    juce::MemoryBlock first, second;
+    p.getStateInformation (first);
+    const std::string text (static_cast<const char*> (first.getData()) + 8, first.getSize() - 9);
+    EXPECT_NE (text.find ("<PARAM id=\"audition\" value=\"0"), std::string::npos) << text;
+    EXPECT_NE (text.find ("<PARAM id=\"assist_run\" value=\"0"), std::string::npos) << text;
+    EXPECT_NE (text.find ("<PARAM id=\"width\" value=\"150"), std::string::npos) << text;
+
+    p.setStateInformation (first.getData(), (int) first.getSize());
+    p.getStateInformation (second);
+    EXPECT_EQ (first, second) << "a save loads back to itself";
+}
