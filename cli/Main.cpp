@@ -1,6 +1,7 @@
 #include <cstring>
 #include <iostream>
 #include "cli/Arguments.h"
+#include "plugin/StrictUtf8.h"
 #include "cli/CliError.h"
 #include "cli/Commands.h"
 #include "cli/Interrupt.h"
@@ -65,7 +66,7 @@ int main (int argc, char* argv[])
     {
         // Arguments are bytes; text the framework cannot read safely is refused here.
         const auto length = (int) std::strlen (argv[i]);
-        if (! juce::CharPointer_UTF8::isValidString (argv[i], length))
+        if (! orvane::isStrictUtf8 (argv[i], length))
         {
             std::cerr << "orvane: argument " << i << " is not valid UTF-8 text\n";
             return 2;

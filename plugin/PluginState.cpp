@@ -1,5 +1,6 @@
 #include "plugin/PluginState.h"
 #include "plugin/ParameterIds.h"
+#include "plugin/StrictUtf8.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,7 +41,7 @@ std::unique_ptr<juce::XmlElement> parseBlob (const void* data, int sizeInBytes)
     const char* text = bytes + 8;
     const int available = std::min (length, sizeInBytes - 8);
     const auto n = (int) (std::find (text, text + available, '\0') - text); // the text ends at a zero byte
-    if (n == 0 || ! juce::CharPointer_UTF8::isValidString (text, n))
+    if (n == 0 || ! isStrictUtf8 (text, n))
         return {};
 
     const std::string_view view (text, (size_t) n);
@@ -70,6 +71,27 @@ void keepOneUsableChildPerParameter (juce::ValueTree& tree, const juce::AudioPro
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
             ours.add (ranged->paramID);
 
+    for (int i = 0; i < tree.getNumChildren(); ++i)
+    {
+        // An element may repeat an attribute, and the tree then keeps both values: the
+        // framework reads the first, a save would write the last. Keep the first.
+        auto child = tree.getChild (i);
+        juce::ValueTree clean (child.getType());
+        for (int k = 0; k < child.getNumProperties(); ++k)
+        {
+            const auto name = child.getPropertyName (k);
+            if (! clean.hasProperty (name))
+                clean.setProperty (name, child.getProperty (name), nullptr);
+        }
+        if (clean.getNumProperties() != child.getNumProperties())
+        {
+            for (int c = 0; c < child.getNumChildren(); ++c)
+                clean.appendChild (child.getChild (c).createCopy(), nullptr);
+            tree.removeChild (i, nullptr);
+            tree.addChild (clean, i, nullptr);
+        }
+    }
+
     for (int i = 0; i < tree.getNumChildren();)
     {
         auto child = tree.getChild (i);
@@ -83,23 +105,11 @@ void keepOneUsableChildPerParameter (juce::ValueTree& tree, const juce::AudioPro
             continue;
         }
         if (ours.contains (id))
-        {
             seen.add (id);
-            // An element may repeat an attribute, and the tree then keeps both values:
-            // the parameter reads the first, a save would write the last. Keep the first.
-            juce::ValueTree clean (child.getType());
-            for (int k = 0; k < child.getNumProperties(); ++k)
-            {
-                const auto name = child.getPropertyName (k);
-                if (! clean.hasProperty (name))
-                    clean.setProperty (name, child.getProperty (name), nullptr);
-            }
-            tree.removeChild (i, nullptr);
-            tree.addChild (clean, i, nullptr);
-        }
         ++i;
     }
 }
+
 } // namespace
 
 void setInTree (juce::ValueTree& tree, const juce::String& paramId, float value)

@@ -307,8 +307,10 @@ TEST (HostileState, RepeatedAttributesCannotCarryValuesIntoASave)
     OrvaneProcessor p;
     load (p, stateXml ("<PARAM id=\"audition\" value=\"0\" value=\"2\"/>"
                        "<PARAM id=\"assist_run\" value=\"0\" value=\"1\"/>"
-                       "<PARAM id=\"width\" value=\"150\" value=\"20\"/>"));
+                       "<PARAM id=\"width\" value=\"150\" value=\"20\"/>"
+                       "<PARAM id=\"outGut\" value=\"0\" id=\"tuneKey\" value=\"3\"/>"));
     EXPECT_EQ (raw (p, "audition"), 0.0f);
+    EXPECT_EQ (raw (p, "tuneKey"), 10.0f) << "the child is \"outGut\" for the parameter, and so for the save";
     EXPECT_EQ (raw (p, "width"), 150.0f);
 
     juce::MemoryBlock first, second;
