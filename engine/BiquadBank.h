@@ -4,18 +4,13 @@
 
 namespace kr::stereo {
 
-// N independent sections stored as parallel arrays, so one loop runs all of them
-// side by side. Each lane does exactly the arithmetic of Biquad::process in the
-// same order, so results are bit-identical to N separate Biquad objects.
+// The coefficients of N lanes as parallel arrays; every lane starts as the identity.
 template <int N>
-struct BiquadBank
+struct LaneCoefficients
 {
-    static constexpr int size = N;
-
     double b0[N], b1[N], b2[N], a1[N], a2[N];
-    double s1[N] {}, s2[N] {};
 
-    BiquadBank() noexcept
+    LaneCoefficients() noexcept
     {
         for (int i = 0; i < N; ++i)
             setCoefficients(i, Biquad {});
@@ -29,6 +24,19 @@ struct BiquadBank
         a1[i] = design.a1;
         a2[i] = design.a2;
     }
+};
+
+// N independent sections stored as parallel arrays, so one loop runs all of them
+// side by side. Each lane does exactly the arithmetic of Biquad::process in the
+// same order, so results are bit-identical to N separate Biquad objects.
+template <int N>
+struct BiquadBank : LaneCoefficients<N>
+{
+    static constexpr int size = N;
+    using LaneCoefficients<N>::b0, LaneCoefficients<N>::b1, LaneCoefficients<N>::b2,
+          LaneCoefficients<N>::a1, LaneCoefficients<N>::a2;
+
+    double s1[N] {}, s2[N] {};
 
     Biquad section(int i) const noexcept { return { b0[i], b1[i], b2[i], a1[i], a2[i], s1[i], s2[i] }; }
 
@@ -56,28 +64,12 @@ struct BiquadBank
 
 // Ten band-passes, each a cascade of two sections that share one set of
 // coefficients (the square of one response makes the meter's octave band).
-struct BandPassBank
+struct BandPassBank : LaneCoefficients<10>
 {
     static constexpr int numBands = 10;
     static constexpr int numStages = 2;
 
-    double b0[numBands], b1[numBands], b2[numBands], a1[numBands], a2[numBands];
     double s1[numStages][numBands] {}, s2[numStages][numBands] {};
-
-    BandPassBank() noexcept
-    {
-        for (int b = 0; b < numBands; ++b)
-            setCoefficients(b, Biquad {});
-    }
-
-    void setCoefficients(int band, const Biquad& design) noexcept
-    {
-        b0[band] = design.b0;
-        b1[band] = design.b1;
-        b2[band] = design.b2;
-        a1[band] = design.a1;
-        a2[band] = design.a2;
-    }
 
     Biquad section(int band, int stage) const noexcept
     {
