@@ -60,21 +60,16 @@ std::unique_ptr<juce::XmlElement> parseBlob (const void* data, int sizeInBytes)
     return juce::parseXML (juce::String::fromUTF8 (text, n) + juce::String::repeatedString (" ", 16));
 }
 
-// One "PARAM" child per parameter, each attribute once: the framework binds a parameter to the first child
+// One "PARAM" child per parameter: the framework binds a parameter to the first child
 // carrying its id whatever the child's type, so a stray or repeated child could slip
 // a value past the forced ones. Values that are not numbers are dropped with their
 // child, so the parameter keeps its value instead of turning the engine into NaN.
-void keepOneUsableChildPerParameter (juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& params)
+// An element may repeat an attribute, and the tree then keeps both values: the
+// framework reads the first, a save would write the last. Keep the first.
+void keepFirstOfRepeatedAttributes (juce::ValueTree& tree)
 {
-    juce::StringArray ours, seen;
-    for (auto* param : params.processor.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
-            ours.add (ranged->paramID);
-
     for (int i = 0; i < tree.getNumChildren(); ++i)
     {
-        // An element may repeat an attribute, and the tree then keeps both values: the
-        // framework reads the first, a save would write the last. Keep the first.
         auto child = tree.getChild (i);
         juce::ValueTree clean (child.getType());
         for (int k = 0; k < child.getNumProperties(); ++k)
@@ -91,6 +86,14 @@ void keepOneUsableChildPerParameter (juce::ValueTree& tree, const juce::AudioPro
             tree.addChild (clean, i, nullptr);
         }
     }
+}
+
+void keepOneUsableChildPerParameter (juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& params)
+{
+    juce::StringArray ours, seen;
+    for (auto* param : params.processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
+            ours.add (ranged->paramID);
 
     for (int i = 0; i < tree.getNumChildren();)
     {
@@ -150,6 +153,7 @@ void readState (juce::AudioProcessorValueTreeState& params, const void* data, in
     if (! tree.isValid())
         return;
 
+    keepFirstOfRepeatedAttributes (tree);
     keepOneUsableChildPerParameter (tree, params);
 
     if ((int) tree.getProperty (versionKey, 1) <= 1)
