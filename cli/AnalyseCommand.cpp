@@ -1,15 +1,18 @@
 #include "cli/AnalysisReport.h"
 #include "cli/AudioFileIO.h"
+#include "cli/Batch.h"
+#include "cli/BatchReport.h"
 #include "cli/CliError.h"
 #include "cli/Commands.h"
 #include "cli/FileMeters.h"
+#include "cli/Loudness.h"
 #include "cli/Interrupt.h"
 #include "cli/OfflineHost.h"
 #include "cli/ProcessorSetup.h"
-#include "cli/Progress.h"
 #include "cli/ReportWriters.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace orvane::cli
 {
@@ -99,19 +102,11 @@ private:
     int minimumCount = 0;
     bool judged = false;
 };
-} // namespace
-
-int runAnalyse (const Options& options)
+// The whole analysis of one file. Throws CliError when the file cannot be
+// used; counts the samples it has read into samplesDone.
+AnalysisReport analyseFile (const juce::File& inFile, const Settings& settings, const Options& options,
+                            std::atomic<juce::int64>& samplesDone)
 {
-    const auto cwd = juce::File::getCurrentWorkingDirectory();
-    const auto inFile = cwd.getChildFile (options.files[0]);
-    const auto plotFile = options.plotFile.isNotEmpty() ? cwd.getChildFile (options.plotFile) : juce::File();
-    if (plotFile != juce::File() && isSameFile (plotFile, inFile))
-        failUsage ("--plot must name a file other than IN");
-    if (plotFile != juce::File() && ! plotFile.getParentDirectory().isDirectory())
-        failIo (plotFile.getParentDirectory().getFullPathName() + ": no such folder");
-    const auto settings = readSettings (options);
-
     InputFile input (inFile);
     if (input.numChannels() < 2)
         failIo (inFile.getFullPathName() + ": the input is mono; Orvane analyses stereo (two or more channels)");
@@ -151,15 +146,16 @@ int runAnalyse (const Options& options)
 
     AssistRun run (assisted, options.bpm);
     FileMeters meteredStats, neutralStats;
+    LoudnessMeter loudness (input.numChannels(), rate);
 
     const auto length = input.lengthInSamples();
     juce::AudioBuffer<float> block (input.numChannels(), blockSize), copy (2, blockSize);
-    Progress progress ("analysing", length, options.quiet);
     for (juce::int64 position = 0; position < length;)
     {
         const int n = (int) juce::jmin<juce::int64> (blockSize, length - position);
         checkInterrupted();
         input.read (block, position, n);
+        loudness.add (block, n);
 
         {
             juce::ScopedNoDenormals noDenormals;
@@ -182,9 +178,8 @@ int runAnalyse (const Options& options)
         meteredStats.addBlock (metered.engine, n);
 
         position += n;
-        progress.update (position);
+        samplesDone += n;
     }
-    progress.finish();
 
     if (run.listening())
         run.judge (report);
@@ -209,16 +204,63 @@ int runAnalyse (const Options& options)
     report.correlation = out.correlation;
     report.monoLossDb = out.monoLoss;
     report.given = out.given;
+    report.loudness = loudness.figures();
+    return report;
+}
 
-    if (plotFile != juce::File())
-    {
-        const auto svg = writeSvgPlot (report);
-        writeFileAtomically (plotFile, svg.toRawUTF8(), svg.getNumBytesAsUTF8());
-    }
-
-    const auto text = options.json ? writeJsonReport (report) : writeTextReport (report);
+void print (const juce::String& text)
+{
     std::fwrite (text.toRawUTF8(), 1, text.getNumBytesAsUTF8(), stdout);
     std::fflush (stdout);
-    return exitOk;
+}
+} // namespace
+
+int runAnalyse (const Options& options)
+{
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    const auto plotFile = options.plotFile.isNotEmpty() ? cwd.getChildFile (options.plotFile) : juce::File();
+    if (plotFile != juce::File() && isSameFile (plotFile, cwd.getChildFile (options.files[0])))
+        failUsage ("--plot must name a file other than IN");
+    if (plotFile != juce::File() && ! plotFile.getParentDirectory().isDirectory())
+        failIo (plotFile.getParentDirectory().getFullPathName() + ": no such folder");
+    const auto settings = readSettings (options);
+    const auto items = collectInputs (options);
+
+    std::vector<AnalysisReport> reports (items.size());
+    const auto outcomes = runBatch (items, jobCount (options, items.size()), "analysing", options.quiet,
+                                    [&] (size_t i, std::atomic<juce::int64>& samplesDone) {
+                                        reports[i] = analyseFile (items[i].input, settings, options, samplesDone);
+                                    });
+
+    if (! options.isBatch())
+    {
+        const auto& outcome = outcomes.front();
+        if (outcome.status != Outcome::done)
+            throw CliError { outcome.exitCode, outcome.error };
+        const auto& report = reports.front();
+        if (plotFile != juce::File())
+        {
+            const auto svg = writeSvgPlot (report);
+            writeFileAtomically (plotFile, svg.toRawUTF8(), svg.getNumBytesAsUTF8());
+        }
+        if (options.csv)
+            print (writeAnalyseCsv (items, outcomes, reports));
+        else
+            print (options.json ? writeJsonReport (report) : writeTextReport (report));
+        return exitOk;
+    }
+
+    if (options.json)
+        print (writeAnalyseJson (items, outcomes, reports));
+    else if (options.csv)
+        print (writeAnalyseCsv (items, outcomes, reports));
+    else
+    {
+        for (size_t i = 0; i < items.size(); ++i)
+            if (outcomes[i].status == Outcome::done)
+                print (writeTextReport (reports[i]) + "\n");
+        print (writeAnalyseSummary (items, outcomes, reports));
+    }
+    return batchExitCode (outcomes);
 }
 } // namespace orvane::cli

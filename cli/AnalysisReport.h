@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cli/Loudness.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
@@ -54,6 +56,8 @@ struct AnalysisReport
     double captureSeconds = 0;  // the run's planned capture length
     double capturedSeconds = 0; // what was captured when it was judged
     std::array<AssistProposal, 3> assist {};
+
+    LoudnessFigures loudness; // of the input
 };
 
 // "answered", "noSignal", "timedOut" (JSON) and "answered", "no signal", "timed out" (text).

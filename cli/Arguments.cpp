@@ -10,7 +10,7 @@ namespace
 {
 struct CommandShape
 {
-    int files;
+    int files;                   // -1: one or more
     juce::StringArray fileNames; // for messages
     juce::StringArray options;   // accepted options, without the dashes
 };
@@ -18,8 +18,8 @@ struct CommandShape
 const std::map<juce::String, CommandShape>& shapes()
 {
     static const std::map<juce::String, CommandShape> table {
-        { "render", { 2, { "IN", "OUT" }, { "set", "state", "save-state", "block", "bits", "quiet" } } },
-        { "analyse", { 1, { "IN" }, { "set", "state", "bpm", "block", "json", "plot", "quiet" } } },
+        { "render", { -1, { "IN", "OUT" }, { "set", "state", "save-state", "block", "bits", "quiet", "ceiling", "out-dir", "recursive", "jobs", "json", "csv" } } },
+        { "analyse", { -1, { "IN" }, { "set", "state", "bpm", "block", "json", "plot", "quiet", "recursive", "jobs", "csv" } } },
         { "params", { 0, {}, {} } },
         { "make-demo", { 1, { "OUT.wav" }, {} } },
         { "help", { 0, {}, {} } },
@@ -27,7 +27,42 @@ const std::map<juce::String, CommandShape>& shapes()
     return table;
 }
 
-bool isFlag (const juce::String& name) { return name == "json" || name == "quiet"; }
+bool isFlag (const juce::String& name) { return name == "json" || name == "csv" || name == "quiet" || name == "recursive"; }
+
+bool& flagOf (Options& options, const juce::String& name)
+{
+    if (name == "json")
+        return options.json;
+    if (name == "csv")
+        return options.csv;
+    if (name == "recursive")
+        return options.recursive;
+    return options.quiet;
+}
+
+// More jobs than this only adds memory: every job holds its own processors.
+constexpr int maxJobs = 256;
+
+int parseJobs (const juce::String& text)
+{
+    const auto trimmed = text.trim();
+    const int value = trimmed.getIntValue();
+    if (trimmed.isEmpty() || ! trimmed.containsOnly ("0123456789") || trimmed.length() > 3 || value < 1 || value > maxJobs)
+        failUsage ("--jobs needs a whole number from 1 to " + juce::String (maxJobs) + ", not \"" + text + "\"");
+    return value;
+}
+
+std::optional<double> parseCeiling (const juce::String& text)
+{
+    if (text.trim().equalsIgnoreCase ("off"))
+        return std::nullopt;
+    const auto utf8 = text.trim().toStdString();
+    char* end = nullptr;
+    const double value = std::strtod (utf8.c_str(), &end);
+    if (utf8.empty() || end != utf8.c_str() + utf8.size() || ! std::isfinite (value))
+        failUsage ("--ceiling needs a true peak in dBTP, e.g. -1.0, or off, not \"" + text + "\"");
+    return value;
+}
 
 int parseBlockSize (const juce::String& text)
 {
@@ -106,7 +141,7 @@ Options parseArguments (const juce::StringArray& args)
         {
             if (value.has_value())
                 failUsage ("--" + name + " takes no value");
-            (name == "json" ? options.json : options.quiet) = true;
+            flagOf (options, name) = true;
             continue;
         }
 
@@ -135,18 +170,54 @@ Options parseArguments (const juce::StringArray& args)
         }
         else if (name == "bpm")
             options.bpm = parseBpm (*value);
+        else if (name == "jobs")
+            options.jobs = parseJobs (*value);
+        else if (name == "ceiling")
+            options.ceiling = parseCeiling (*value);
+        else if (name == "out-dir")
+            options.outDir = *value;
 
-        for (const auto* fileOption : { "state", "save-state", "plot" })
+        for (const auto* fileOption : { "state", "save-state", "plot", "out-dir" })
             if (name == fileOption && value->isEmpty())
                 failUsage ("--" + name + " needs a file name");
     }
 
-    if (options.files.size() != shape.files)
+    if (shape.files >= 0 && options.files.size() != shape.files)
     {
         if (shape.files == 0)
             failUsage (options.command + " takes no file arguments");
         failUsage (options.command + " needs " + shape.fileNames.joinIntoString (" and ")
                    + (options.files.size() < shape.files ? juce::String() : juce::String (" and nothing more")));
+    }
+
+    if (options.json && options.csv)
+        failUsage ("--json and --csv are two forms of the same report; give one");
+
+    if (options.command == "analyse")
+    {
+        if (options.files.isEmpty())
+            failUsage ("analyse needs IN (one or more files, or folders with --recursive)");
+        if (options.isBatch() && options.plotFile.isNotEmpty())
+            failUsage ("--plot draws one file; give a single IN");
+    }
+
+    if (options.command == "render")
+    {
+        if (options.outDir.isEmpty())
+        {
+            if (options.recursive)
+                failUsage ("--recursive renders into --out-dir DIR");
+            if (options.files.size() != 2)
+                failUsage ("render needs IN and OUT, or inputs and --out-dir DIR"
+                           + juce::String (options.files.size() > 2 ? " for several files" : ""));
+        }
+        else
+        {
+            if (options.files.isEmpty())
+                failUsage ("render needs IN (one or more files, or folders with --recursive) besides --out-dir");
+            if (options.saveStateFile.isNotEmpty())
+                failUsage ("--save-state saves one render's state; render a single IN to OUT with it");
+        }
     }
 
     return options;
@@ -156,13 +227,18 @@ juce::String usageText()
 {
     return "usage:\n"
            "  orvane render IN OUT [--set ID=VALUE]... [--state FILE] [--save-state FILE]\n"
-           "                       [--block N] [--bits 24|32] [--quiet]\n"
+           "                       [--block N] [--bits 24|32] [--ceiling DBTP|off] [--quiet]\n"
            "      Processes IN (WAV, AIFF, FLAC, Ogg Vorbis) and writes OUT (.wav or .flac)\n"
-           "      at the input's rate, 24-bit (default) or 32-bit float (WAV only).\n"
-           "  orvane analyse IN [--json] [--plot FILE.svg] [--set ID=VALUE]... [--state FILE]\n"
-           "                    [--bpm N] [--block N] [--quiet]\n"
+           "      at the input's rate, 24-bit (default) or 32-bit float (WAV only), and\n"
+           "      prints the loudness and peaks of both.\n"
+           "  orvane render IN... --out-dir DIR [--recursive] [--jobs N] [--json|--csv] ...\n"
+           "      Processes every IN into DIR under its own name (AIFF and Ogg Vorbis\n"
+           "      inputs, and FLAC at --bits 32, become .wav), then prints a summary.\n"
+           "  orvane analyse IN... [--json|--csv] [--plot FILE.svg] [--set ID=VALUE]...\n"
+           "                    [--state FILE] [--bpm N] [--block N] [--recursive] [--jobs N] [--quiet]\n"
            "      Reports per-octave levels and correlation before and after processing,\n"
-           "      what SAFE gives, and the WIDTH that ASSIST proposes for each margin.\n"
+           "      what SAFE gives, the WIDTH that ASSIST proposes for each margin, and the\n"
+           "      input's loudness and peaks. Several inputs: each report, then a summary.\n"
            "  orvane params\n"
            "      Lists the parameters: identifiers, ranges, steps, defaults and units.\n"
            "\n"
@@ -170,9 +246,18 @@ juce::String usageText()
            "                   monoBelow=80, audition=MONO, tuneKey=G, safe=off; set before\n"
            "                   processing starts, so there is no glide\n"
            "  --state FILE     load a saved state first; --set values override it\n"
-           "  --save-state F   write the state after processing\n"
+           "  --save-state F   write the state after processing (a single render only)\n"
            "  --block N        samples per processing block, 1 to " + juce::String (maxBlockSize) + " (default 512)\n"
            "  --bpm N          host tempo for ASSIST (none by default: a 10 s capture)\n"
+           "  --ceiling DBTP   warn when an output's true peak is above this (default "
+           + juce::String (defaultCeilingDbtp, 1) + "); off: never;\n"
+           "                   the warning never stops a render\n"
+           "  --out-dir DIR    where a batch's renders go (created if missing); an input is\n"
+           "                   never overwritten, and a file that fails leaves nothing there\n"
+           "  --recursive      take the audio files in folders given as IN, and below\n"
+           "  --jobs N         files processed at once (default: one per core)\n"
+           "  --json, --csv    the report (analyse IN) or the summary, for scripts; levels\n"
+           "                   with no value (silence) are null or an empty field\n"
            "  --quiet          no progress bar\n"
            "\n"
            "analyse measures with the plug-in's own meters, averaged over the whole file:\n"
@@ -182,7 +267,12 @@ juce::String usageText()
            "  ASSIST        a run from the file's start: its capture (10 s, or eight bars at\n"
            "                --bpm, within 4 to 12 s) ends when complete or at the file's end,\n"
            "                and the answer is given for each margin\n"
+           "loudness (EBU R 128, all channels): integrated LUFS, loudness range LU, sample\n"
+           "  peak dBFS and true peak dBTP; -inf where there is no signal\n"
            "\n"
-           "exit codes: 0 success, 1 file or format error, 2 bad usage\n";
+           "A batch goes on past a file that fails and names it in the summary; Ctrl-C\n"
+           "stops it, removing unfinished outputs.\n"
+           "exit codes: 0 success, 1 file or format error (any file of a batch) or\n"
+           "interrupted, 2 bad usage\n";
 }
 } // namespace orvane::cli

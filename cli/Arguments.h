@@ -6,6 +6,10 @@
 
 namespace orvane::cli
 {
+// A common delivery ceiling: a true peak a decibel under full scale leaves room
+// for the overs a lossy encoder adds.
+inline constexpr double defaultCeilingDbtp = -1.0;
+
 // The command line, checked for shape only: files and parameter values are
 // checked by the commands that use them.
 struct Options
@@ -18,7 +22,19 @@ struct Options
     int bits = 24;
     std::optional<double> bpm;
     bool json = false;
+    bool csv = false;
     bool quiet = false;
+
+    // Several files at once: renders go into outDir under their own names.
+    juce::String outDir;
+    bool recursive = false;
+    int jobs = 0; // 0: one per core
+
+    // The output's true peak above this draws a warning; none with --ceiling off.
+    std::optional<double> ceiling = defaultCeilingDbtp;
+
+    // A batch prints a summary; "render IN OUT" and "analyse IN" print one report.
+    bool isBatch() const { return outDir.isNotEmpty() || recursive || (command == "analyse" && files.size() > 1); }
 };
 
 // Host block sizes stay within this; the analysis reads the mono-loss windows

@@ -207,6 +207,17 @@ void writeFileAtomically (const juce::File& target, const void* data, size_t siz
         failIo (displayName (target) + ": cannot move the finished file into place");
 }
 
+juce::StringArray readableExtensions()
+{
+    juce::AudioFormatManager manager;
+    registerFormats (manager);
+    juce::StringArray extensions;
+    for (int i = 0; i < manager.getNumKnownFormats(); ++i)
+        extensions.addArray (manager.getKnownFormat (i)->getFileExtensions());
+    extensions.removeDuplicates (true);
+    return extensions;
+}
+
 bool isSameFile (const juce::File& a, const juce::File& b)
 {
     if (a == b || a.getLinkedTarget() == b.getLinkedTarget())

@@ -72,6 +72,10 @@ private:
 // Writes the data under a temporary name and moves it into place.
 void writeFileAtomically (const juce::File& target, const void* data, size_t size);
 
+// The extensions of the formats InputFile reads (".wav", ".flac", ...), for
+// picking audio files out of a folder.
+juce::StringArray readableExtensions();
+
 // True when both names lead to the same file (links included).
 bool isSameFile (const juce::File& a, const juce::File& b);
 } // namespace orvane::cli

@@ -1,15 +1,18 @@
 #include "cli/Interrupt.h"
 #include "cli/CliError.h"
 
+#include <atomic>
 #include <csignal>
 
 namespace orvane::cli
 {
 namespace
 {
-volatile std::sig_atomic_t interrupted = 0;
+// Read by every job's thread; a lock-free atomic may be written from a handler.
+std::atomic<bool> interrupted { false };
+static_assert (std::atomic<bool>::is_always_lock_free);
 
-extern "C" void onInterrupt (int) { interrupted = 1; }
+extern "C" void onInterrupt (int) { interrupted.store (true); }
 } // namespace
 
 void catchInterrupts()
@@ -18,9 +21,11 @@ void catchInterrupts()
     std::signal (SIGTERM, onInterrupt);
 }
 
+bool interruptRequested() { return interrupted.load(); }
+
 void checkInterrupted()
 {
-    if (interrupted != 0)
+    if (interruptRequested())
         failIo ("interrupted; nothing was written");
 }
 } // namespace orvane::cli

@@ -8,4 +8,7 @@ void catchInterrupts();
 
 // Throws CliError (exitFailure) once an interrupt has arrived.
 void checkInterrupted();
+
+// True once an interrupt has arrived; safe from any thread.
+bool interruptRequested();
 } // namespace orvane::cli

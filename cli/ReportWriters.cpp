@@ -1,4 +1,5 @@
 #include "cli/ReportWriters.h"
+#include "cli/BatchReport.h"
 #include "cli/ParameterAssignment.h"
 
 #include "assist/AssistEngine.h"
@@ -62,6 +63,9 @@ juce::String writeTextReport (const AnalysisReport& r)
     t << "  mono loss     " << juce::String (r.monoLossDb, 1) << " dB\n";
     t << "  given         " << juce::roundToInt (r.given) << " % of WIDTH " << formatNumber (r.widthAsked) << " %\n\n";
 
+    t << "  loudness      " << levelText (r.loudness.integratedLufs) << " LUFS integrated, " << juce::String (r.loudness.rangeLu, 1) << " LU range\n";
+    t << "  peaks         " << levelText (r.loudness.samplePeakDbfs) << " dBFS sample, " << levelText (r.loudness.truePeakDbtp) << " dBTP true\n\n";
+
     t << "  ASSIST        capture " << juce::String (r.captureSeconds, 1) << " s, "
       << juce::String (r.capturedSeconds, 1) << " s captured";
     if (r.assist[0].fullScale)
@@ -80,6 +84,11 @@ juce::String writeTextReport (const AnalysisReport& r)
 
 //==============================================================================
 juce::String writeJsonReport (const AnalysisReport& r)
+{
+    return juce::JSON::toString (jsonReport (r), juce::JSON::FormatOptions{}.withMaxDecimalPlaces (4)) + "\n";
+}
+
+juce::var jsonReport (const AnalysisReport& r)
 {
     auto root = std::make_unique<juce::DynamicObject>();
     root->setProperty ("file", r.file);
@@ -142,8 +151,8 @@ juce::String writeJsonReport (const AnalysisReport& r)
         assist->setProperty (proposal.margin, o.release());
     }
     root->setProperty ("assist", assist.release());
-
-    return juce::JSON::toString (juce::var (root.release()), juce::JSON::FormatOptions{}.withMaxDecimalPlaces (4)) + "\n";
+    root->setProperty ("loudness", loudnessJson (r.loudness));
+    return juce::var (root.release());
 }
 
 //==============================================================================

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -13,7 +14,7 @@ extern char** environ;
 
 namespace orvane::clitest
 {
-RunResult runOrvane (const std::vector<juce::String>& args)
+RunningOrvane::RunningOrvane (const std::vector<juce::String>& args)
 {
     std::vector<std::string> storage { ORVANE_PROGRAM };
     for (const auto& a : args)
@@ -24,11 +25,10 @@ RunResult runOrvane (const std::vector<juce::String>& args)
     argv.push_back (nullptr);
 
     int outPipe[2], errPipe[2];
-    RunResult result;
     if (pipe (outPipe) != 0 || pipe (errPipe) != 0)
     {
         ADD_FAILURE() << "pipe failed";
-        return result;
+        return;
     }
 
     posix_spawn_file_actions_t actions;
@@ -38,8 +38,8 @@ RunResult runOrvane (const std::vector<juce::String>& args)
     posix_spawn_file_actions_addclose (&actions, outPipe[0]);
     posix_spawn_file_actions_addclose (&actions, errPipe[0]);
 
-    pid_t pid = 0;
-    const int spawned = posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    pid_t child = 0;
+    const int spawned = posix_spawn (&child, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy (&actions);
     close (outPipe[1]);
     close (errPipe[1]);
@@ -48,10 +48,31 @@ RunResult runOrvane (const std::vector<juce::String>& args)
         close (outPipe[0]);
         close (errPipe[0]);
         ADD_FAILURE() << "cannot start " << argv[0];
-        return result;
+        return;
     }
+    pid = child;
+    outFd = outPipe[0];
+    errFd = errPipe[0];
+}
 
-    pollfd fds[2] { { outPipe[0], POLLIN, 0 }, { errPipe[0], POLLIN, 0 } };
+RunningOrvane::~RunningOrvane()
+{
+    if (pid > 0)
+        wait();
+}
+
+void RunningOrvane::signal (int number) const
+{
+    if (pid > 0)
+        kill (pid, number);
+}
+
+RunResult RunningOrvane::wait()
+{
+    if (pid <= 0)
+        return result;
+
+    pollfd fds[2] { { outFd, POLLIN, 0 }, { errFd, POLLIN, 0 } };
     std::string* sinks[2] { &result.out, &result.err };
     int open = 2;
     while (open > 0)
@@ -77,8 +98,14 @@ RunResult runOrvane (const std::vector<juce::String>& args)
 
     int status = 0;
     waitpid (pid, &status, 0);
+    pid = -1;
     result.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
     return result;
+}
+
+RunResult runOrvane (const std::vector<juce::String>& args)
+{
+    return RunningOrvane (args).wait();
 }
 
 TempFolder::TempFolder()

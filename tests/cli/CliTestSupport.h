@@ -18,6 +18,21 @@ struct RunResult
 // (so stderr is a pipe, as in a script).
 RunResult runOrvane (const std::vector<juce::String>& args);
 
+// The program started and left running, for a test that acts while it works.
+class RunningOrvane
+{
+public:
+    explicit RunningOrvane (const std::vector<juce::String>& args);
+    ~RunningOrvane();
+    void signal (int number) const; // e.g. SIGINT, as Ctrl-C sends it
+    RunResult wait();               // collects the output and the exit code
+
+private:
+    int pid = -1;
+    int outFd = -1, errFd = -1;
+    RunResult result;
+};
+
 // A fresh folder, removed with everything in it at the end of the test.
 class TempFolder
 {

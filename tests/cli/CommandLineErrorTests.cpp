@@ -39,7 +39,10 @@ const UsageCase usageCases[] {
     { "BitDepth", { "--bits", "16" }, { "24", "32" } },
     { "FlacFloat", { "--bits", "32" }, { "FLAC" } }, // OUT is .flac for this case
     { "UnknownOption", { "--widht", "3" }, { "--widht" } },
-    { "AnalyseOnlyOption", { "--json" }, { "--json" } },
+    { "AnalyseOnlyOption", { "--bpm", "120" }, { "--bpm" } },
+    { "Ceiling", { "--ceiling", "loud" }, { "--ceiling", "off" } },
+    { "JsonAndCsv", { "--json", "--csv" }, { "--json", "--csv" } },
+    { "SaveStateInABatch", { "--out-dir", "d", "--save-state", "s" }, { "--save-state" } }, // IN and OUT as two inputs here
 };
 
 class UsageErrors : public ::testing::TestWithParam<UsageCase>
@@ -75,7 +78,11 @@ TEST (CommandLine, ShapeErrorsExitTwo)
         { "frobnicate" },
         { "render", "only-one.wav" },
         { "analyse" },
-        { "analyse", "a.wav", "b.wav" },
+        { "render", "a.wav", "b.wav", "c.wav" },
+        { "render", "a.wav", "b.wav", "--recursive" },
+        { "render", "--out-dir", "d" },
+        { "render", "a.wav", "--out-dir", "d", "--jobs", "0" },
+        { "analyse", "a.wav", "b.wav", "--plot", "p.svg" },
         { "render", "a.wav", "b.wav", "--set" },
         { "analyse", "a.wav", "--bpm", "fast" },
         { "analyse", "a.wav", "--bpm", "-120" },

@@ -248,7 +248,7 @@ TEST (Render, OverloadsAreKeptInFloatAndReportedWhenClipped)
 
     const auto floating = runOrvane (concat ({ "render", in, folder.file ("out32.wav").getFullPathName(), "--bits", "32" }, neutral));
     EXPECT_EQ (floating.exitCode, 0);
-    EXPECT_EQ (floating.err, "");
+    EXPECT_EQ (floating.err.find ("clipped"), std::string::npos) << floating.err;
     EXPECT_NEAR (readAudio (folder.file ("out32.wav")).getSample (0, 10000), 1.5f, 1e-5f);
 }
 
@@ -279,11 +279,12 @@ TEST (Render, WavMetadataIsCarriedOver)
 
 TEST (Render, LongRunWritesNothingToAPipedStandardError)
 {
-    // The progress bar is for terminals; a script's log stays clean.
+    // The progress bar is for terminals; a script's log stays clean, and the
+    // output holds only the loudness block.
     TempFolder folder;
     writeWav (folder.file ("in.wav"), wideClip (12.0));
     const auto result = runOrvane ({ "render", folder.file ("in.wav").getFullPathName(), folder.file ("out.wav").getFullPathName() });
     ASSERT_EQ (result.exitCode, 0);
     EXPECT_EQ (result.err, "");
-    EXPECT_EQ (result.out, "");
+    EXPECT_EQ (juce::StringArray::fromLines (juce::String (result.out).trimEnd()).size(), 4) << result.out;
 }
