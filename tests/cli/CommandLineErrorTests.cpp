@@ -118,6 +118,8 @@ TEST (CommandLine, HelpPrintsUsage)
     EXPECT_EQ (result.exitCode, 0);
     EXPECT_NE (result.out.find ("orvane render"), std::string::npos);
     EXPECT_NE (result.out.find ("orvane analyse"), std::string::npos);
+    for (const auto* option : { "--out-dir", "--recursive", "--jobs", "--json", "--csv", "--ceiling" })
+        EXPECT_NE (result.out.find (option), std::string::npos) << option;
 }
 
 //==============================================================================
