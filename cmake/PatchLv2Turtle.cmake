@@ -3,7 +3,8 @@
 # without changing what a host loads:
 #  - the plug-in is also declared a doap:Project, the domain of doap:maintainer/release;
 #  - ui:noUserResize is a feature, not extension data; opts:interface is extension data;
-#  - the preset's program number property gets a definition and a label.
+#  - the one program is unnamed and selecting it changes nothing, so it is not
+#    offered as a preset (hosts would list it as a blank entry).
 foreach(name dsp.ttl ui.ttl manifest.ttl)
     if(NOT EXISTS "${BUNDLE}/${name}")
         message(FATAL_ERROR "missing ${BUNDLE}/${name}")
@@ -31,8 +32,6 @@ endif()
 file(WRITE "${BUNDLE}/ui.ttl" "${ui}")
 
 file(READ "${BUNDLE}/manifest.ttl" manifest)
-string(REGEX MATCH "<[^>]+:Program>" program "${manifest}")
-if(program AND NOT manifest MATCHES "rdf-syntax-ns#Property")
-    string(APPEND manifest "\n${program}\n\ta <http://www.w3.org/1999/02/22-rdf-syntax-ns#Property> ;\n\trdfs:label \"Program\" .\n")
-endif()
+# A preset is its subject line and the tab-indented lines after it.
+string(REGEX REPLACE "<[^>\n]+>\n\ta pset:Preset ;\n(\t[^\n]*\n)*\n?" "" manifest "${manifest}")
 file(WRITE "${BUNDLE}/manifest.ttl" "${manifest}")

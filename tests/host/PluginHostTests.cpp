@@ -67,6 +67,9 @@ TEST_P (HostedPlugin, IdentityAndBuses)
     EXPECT_EQ (plugin->getTotalNumInputChannels(), 2);
     EXPECT_EQ (plugin->getTotalNumOutputChannels(), 2);
     EXPECT_EQ (plugin->getLatencySamples(), 0);
+    // The one program is unnamed, so no format may list it as a blank entry.
+    for (int i = 0; i < plugin->getNumPrograms(); ++i)
+        EXPECT_TRUE (plugin->getProgramName (i).isNotEmpty()) << "program " << i << " has no name";
 
     auto layout = plugin->getBusesLayout();
     EXPECT_TRUE (plugin->checkBusesLayoutSupported (layout));
