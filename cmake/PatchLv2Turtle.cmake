@@ -3,6 +3,7 @@
 # without changing what a host loads:
 #  - the plug-in is also declared a doap:Project, the domain of doap:maintainer/release;
 #  - ui:noUserResize is a feature, not extension data; opts:interface is extension data;
+#  - the plug-in's class is spatial, like its VST3 category;
 #  - the one program is unnamed and selecting it changes nothing, so it is not
 #    offered as a preset (hosts would list it as a blank entry).
 foreach(name dsp.ttl ui.ttl manifest.ttl)
@@ -12,7 +13,7 @@ foreach(name dsp.ttl ui.ttl manifest.ttl)
 endforeach()
 
 file(READ "${BUNDLE}/dsp.ttl" dsp)
-string(REPLACE "\ta lv2:Plugin ;" "\ta lv2:Plugin , doap:Project ;" dsp "${dsp}")
+string(REPLACE "\ta lv2:Plugin ;" "\ta lv2:Plugin , lv2:SpatialPlugin , doap:Project ;" dsp "${dsp}")
 file(WRITE "${BUNDLE}/dsp.ttl" "${dsp}")
 
 file(READ "${BUNDLE}/ui.ttl" ui)
