@@ -3,7 +3,9 @@
 # without changing what a host loads:
 #  - the plug-in is also declared a doap:Project, the domain of doap:maintainer/release;
 #  - ui:noUserResize is a feature, not extension data; opts:interface is extension data;
-#  - the preset's program number property gets a definition and a label.
+#  - the plug-in's class is spatial, like its VST3 category;
+#  - the one program is unnamed and selecting it changes nothing, so it is not
+#    offered as a preset (hosts would list it as a blank entry).
 foreach(name dsp.ttl ui.ttl manifest.ttl)
     if(NOT EXISTS "${BUNDLE}/${name}")
         message(FATAL_ERROR "missing ${BUNDLE}/${name}")
@@ -11,7 +13,7 @@ foreach(name dsp.ttl ui.ttl manifest.ttl)
 endforeach()
 
 file(READ "${BUNDLE}/dsp.ttl" dsp)
-string(REPLACE "\ta lv2:Plugin ;" "\ta lv2:Plugin , doap:Project ;" dsp "${dsp}")
+string(REPLACE "\ta lv2:Plugin ;" "\ta lv2:Plugin , lv2:SpatialPlugin , doap:Project ;" dsp "${dsp}")
 file(WRITE "${BUNDLE}/dsp.ttl" "${dsp}")
 
 file(READ "${BUNDLE}/ui.ttl" ui)
@@ -31,8 +33,6 @@ endif()
 file(WRITE "${BUNDLE}/ui.ttl" "${ui}")
 
 file(READ "${BUNDLE}/manifest.ttl" manifest)
-string(REGEX MATCH "<[^>]+:Program>" program "${manifest}")
-if(program AND NOT manifest MATCHES "rdf-syntax-ns#Property")
-    string(APPEND manifest "\n${program}\n\ta <http://www.w3.org/1999/02/22-rdf-syntax-ns#Property> ;\n\trdfs:label \"Program\" .\n")
-endif()
+# A preset is its subject line and the tab-indented lines after it.
+string(REGEX REPLACE "<[^>\n]+>\n\ta pset:Preset ;\n(\t[^\n]*\n)*\n?" "" manifest "${manifest}")
 file(WRITE "${BUNDLE}/manifest.ttl" "${manifest}")

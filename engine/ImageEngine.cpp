@@ -69,6 +69,12 @@ void ImageEngine::setTargets() noexcept
     }
 }
 
+void ImageEngine::designMonoBelowHighpass() noexcept
+{
+    monoBelowHighpass.setHighpass(std::min(monoBelowCutoff, 0.45 * sampleRate), sampleRate);
+    monoBelowDesignedCutoff = monoBelowCutoff;
+}
+
 void ImageEngine::prepare(double newSampleRate, const EngineParams& snapshot)
 {
     const bool centresDiffer = snapshot.centres != settings.centres;
@@ -102,7 +108,7 @@ void ImageEngine::prepare(double newSampleRate, const EngineParams& snapshot)
     rampStep = 1.0 / (0.02 * fs);
     windowLength = std::max(1, static_cast<int>(0.1 * fs));
 
-    monoBelowHighpass.setHighpass(std::min(monoBelowCutoff, 0.45 * fs), fs);
+    designMonoBelowHighpass();
     retune(settings.centres);
     reset();
 }
@@ -296,11 +302,17 @@ void ImageEngine::process(float* left, float* right, int numSamples, const Engin
 
     // The cutoff glides once per block by the same amount as numSamples steps of
     // the one-pole; redesigning only on real movement keeps the cost off quiet blocks.
-    const double previousCutoff = monoBelowCutoff;
+    // Measured from the last design, small steps add up instead of being lost, and
+    // the glide ends on the target itself, so the settled filter is the one a prepare
+    // at that value designs.
     monoBelowCutoff = monoBelowCutoff
                     + (monoBelowCutoffTarget - monoBelowCutoff) * (1.0 - std::pow(1.0 - paramSmooth, numSamples));
-    if (std::abs(monoBelowCutoff - previousCutoff) > 0.001)
-        monoBelowHighpass.setHighpass(std::min(monoBelowCutoff, 0.45 * sampleRate), sampleRate);
+    if (std::abs(monoBelowCutoffTarget - monoBelowCutoff) <= monoBelowRedesignStep)
+        monoBelowCutoff = monoBelowCutoffTarget;
+    if (monoBelowCutoff != monoBelowDesignedCutoff
+        && (monoBelowCutoff == monoBelowCutoffTarget
+            || std::abs(monoBelowCutoff - monoBelowDesignedCutoff) > monoBelowRedesignStep))
+        designMonoBelowHighpass();
 
     const bool assistActive = settings.assistActive;
     if (assistActive)

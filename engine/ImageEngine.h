@@ -76,8 +76,12 @@ public:
     double overlapByBand[numBands][numBands][numBands] {}; // [j][k][band]
 
     // Band split and width
+    // The high-pass is redesigned only once the cutoff has moved more than this from
+    // the cutoff it was last designed for.
+    static constexpr double monoBelowRedesignStep = 0.001; // Hz
     Biquad monoBelowHighpass;
     double monoBelowCutoff = 120.0, monoBelowCutoffTarget = 120.0;
+    double monoBelowDesignedCutoff = 120.0; // the cutoff monoBelowHighpass was designed for
     double monoBelowOn = 1.0, monoBelowOnTarget = 1.0;
     double regionWidth[numRegions] { 1.0, 1.0, 1.0 };
     double regionWidthTarget[numRegions] { 1.0, 1.0, 1.0 };
@@ -136,6 +140,7 @@ private:
     };
 
     void setTargets() noexcept;
+    void designMonoBelowHighpass() noexcept;
     // Mid/side, MONO BELOW, regional weighting and band gains.
     void splitSide(const float* left, const float* right, int length, Stretch& stretch) noexcept;
     // Band meters, and the ASSIST band energies while a run is active.

@@ -64,5 +64,11 @@ TEST(NoAllocation, ProcessRetunePrepareAndResetNeverAllocate)
         if (block == 180)
             engine->prepare(48000.0, p);
     }
+    // A MONO BELOW glide to its end, where the filter is designed once more.
+    EngineParams settle;
+    settle.monoBelow = 80.0;
+    for (pos = 0; pos + 512 <= s.size(); pos += 512)
+        engine->process(s.left.data() + pos, s.right.data() + pos, 512, settle, generation);
     EXPECT_EQ(scope.count(), 0);
+    EXPECT_EQ(engine->monoBelowCutoff, 80.0);
 }

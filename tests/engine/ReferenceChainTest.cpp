@@ -36,7 +36,7 @@ struct PlainChain
                 post[b][st] = e.postBand.section(b, st);
                 raw[b][st] = e.rawSideBand.section(b, st);
             }
-        cutoff = e.monoBelowCutoff;
+        cutoff = designed = e.monoBelowCutoff;
         mbOn = e.monoBelowOn;
         for (int r = 0; r < 3; ++r)
             w[r] = e.regionWidth[r];
@@ -107,10 +107,14 @@ struct PlainChain
         const double aLT = p.audition == 1 ? 0.0 : 1.0;
         const double aRT = p.audition == 0 ? -1.0 : p.audition == 1 ? 0.0 : 1.0;
 
-        const double before = cutoff;
         cutoff = cutoff + (cutoffTarget - cutoff) * (1.0 - std::pow(1.0 - e.paramSmooth, n));
-        if (std::abs(cutoff - before) > 0.001)
+        if (std::abs(cutoffTarget - cutoff) <= 0.001)
+            cutoff = cutoffTarget;
+        if (cutoff != designed && (cutoff == cutoffTarget || std::abs(cutoff - designed) > 0.001))
+        {
             hp.setHighpass(std::min(cutoff, 0.45 * e.sampleRate), e.sampleRate);
+            designed = cutoff;
+        }
 
         for (int i = 0; i < n; ++i)
         {
@@ -174,7 +178,7 @@ struct PlainChain
     const ImageEngine& e;
     EngineParams p;
     Biquad hp, regionLp, regionHp, xo[9], mid[10][2], pre[10][2], post[10][2], raw[10][2];
-    double cutoff, mbOn, w[3], outGain, matchOn, aMid, aL, aR;
+    double cutoff, designed, mbOn, w[3], outGain, matchOn, aMid, aL, aR;
     double gain[10] { 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 }, gainTarget_[10] { 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 }, step[10] {};
     double heldGain[10] { 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 }, trim[10] {};
     double midE[10] {}, preE[10] {}, postE[10] {}, cross[10] {}, sumMid[10] {}, sumSide[10] {};

@@ -182,44 +182,114 @@ TEST(WidthChain, MonoBelowFoldsTheLowSideToTheCentre)
     }
 }
 
-TEST(WidthChain, MonoBelowCutoffGlidesOncePerBlockAndRedesignsOnlyOnMovement)
+namespace {
+
+bool sameCoefficients(const Biquad& a, const Biquad& b)
 {
-    for (int blockSize : { 64, 1 })
-    {
-        SCOPED_TRACE(blockSize);
-        EngineParams p = neutralParams();
-        p.monoBelow = 120.0;
-        auto engine = preparedEngine(48000.0, p);
-        p.monoBelow = 400.0;
-        Stereo s = uncorrelatedNoise(48000, 9);
-        int redesigns = 0;
-        for (int pos = 0; pos < s.size(); pos += blockSize)
-        {
-            const double cutoffBefore = engine->monoBelowCutoff;
-            const Biquad before = engine->monoBelowHighpass;
-            run(*engine, s, p, blockSize, pos, pos + blockSize);
-            const double cutoff = engine->monoBelowCutoff;
-            ASSERT_GE(cutoff, cutoffBefore);
-            ASSERT_LE(cutoff, 400.0);
-            Biquad design = engine->monoBelowHighpass;
-            if (cutoff - cutoffBefore > 0.001)
+    return a.b0 == b.b0 && a.b1 == b.b1 && a.b2 == b.b2 && a.a1 == b.a1 && a.a2 == b.a2;
+}
+
+struct CutoffGlide
+{
+    double from, to;
+};
+
+constexpr CutoffGlide cutoffGlides[] { { 120.0, 80.0 }, { 20.0, 400.0 }, { 400.0, 20.0 } };
+constexpr double glideRates[] { 44100.0, 48000.0, 96000.0 };
+
+} // namespace
+
+TEST(WidthChain, MonoBelowGlideRedesignsOnlyOnMovementAndLandsExactlyOnItsTarget)
+{
+    for (double rate : glideRates)
+        for (int blockSize : { 1, 64, 512, 4096 })
+            for (const auto& glide : cutoffGlides)
             {
-                ++redesigns;
-                design.setHighpass(cutoff, 48000.0);
+                SCOPED_TRACE(testing::Message() << rate << " Hz, blocks of " << blockSize << ", " << glide.from << " -> "
+                                                << glide.to);
+                EngineParams p = neutralParams();
+                p.monoBelow = glide.from;
+                auto engine = preparedEngine(rate, p);
+                p.monoBelow = glide.to;
+                std::vector<float> left(static_cast<std::size_t>(blockSize)), right(left.size());
+                const std::atomic<int> generation { 0 };
+
+                const int blocks = static_cast<int>(0.5 * rate) / blockSize + 1;
+                double designedFor = glide.from;
+                int redesigns = 0;
+                for (int block = 0; block < blocks; ++block)
+                {
+                    const Biquad before = engine->monoBelowHighpass;
+                    engine->process(left.data(), right.data(), blockSize, p, generation);
+                    const double cutoff = engine->monoBelowCutoff;
+                    if (sameCoefficients(engine->monoBelowHighpass, before))
+                    {
+                        // A quiet block: close to the last design and not yet landed.
+                        ASSERT_LE(std::abs(cutoff - designedFor), 0.001) << block;
+                        ASSERT_TRUE(cutoff != glide.to || designedFor == glide.to) << block;
+                        continue;
+                    }
+                    Biquad atCutoff;
+                    atCutoff.setHighpass(cutoff, rate);
+                    ASSERT_TRUE(sameCoefficients(engine->monoBelowHighpass, atCutoff)) << block;
+                    ASSERT_TRUE(std::abs(cutoff - designedFor) > 0.001 || cutoff == glide.to) << block;
+                    designedFor = cutoff;
+                    ++redesigns;
+                }
+                EXPECT_GE(redesigns, 2);
+                EXPECT_LT(redesigns, blocks) << "the settled filter is not redesigned every block";
+
+                // Settled exactly where a prepare at the target puts it.
+                EXPECT_EQ(engine->monoBelowCutoff, glide.to);
+                Biquad direct;
+                direct.setHighpass(glide.to, rate);
+                EXPECT_TRUE(sameCoefficients(engine->monoBelowHighpass, direct));
+                const auto prepared = preparedEngine(rate, p);
+                EXPECT_TRUE(sameCoefficients(engine->monoBelowHighpass, prepared->monoBelowHighpass));
             }
-            else
-                design = before;
-            ASSERT_EQ(engine->monoBelowHighpass.b0, design.b0) << pos;
-            ASSERT_EQ(engine->monoBelowHighpass.a1, design.a1) << pos;
-            ASSERT_EQ(engine->monoBelowHighpass.a2, design.a2) << pos;
-        }
-        EXPECT_GT(redesigns, 10);
-        // Large blocks arrive within a hair of the target; single-sample blocks stop
-        // redesigning once a step is below 0.001 Hz, short of the target.
-        EXPECT_NEAR(engine->monoBelowCutoff, 400.0, 1e-3);
-        Biquad at400;
-        at400.setHighpass(400.0, 48000.0);
-        if (blockSize == 1)
-            EXPECT_NE(engine->monoBelowHighpass.a1, at400.a1);
-    }
+}
+
+TEST(WidthChain, ARenderWhoseMonoBelowMovedConvergesToOnePreparedAtTheTarget)
+{
+    for (double rate : glideRates)
+        for (int blockSize : { 1, 512 })
+            for (const auto& glide : cutoffGlides)
+            {
+                SCOPED_TRACE(testing::Message() << rate << " Hz, blocks of " << blockSize << ", " << glide.from << " -> "
+                                                << glide.to);
+                // The level match's one-second average and SAFE's holds keep their own,
+                // longer memory of the glide; this is about where MONO BELOW ends up.
+                EngineParams p;
+                p.autoMatch = false;
+                p.safe = false;
+                p.monoBelow = glide.from;
+                auto moved = preparedEngine(rate, p);
+                p.monoBelow = glide.to;
+                auto fresh = preparedEngine(rate, p);
+
+                // Music-like noise plus a side tone at the target, where the response
+                // is most sensitive to where the cutoff ends up.
+                const int length = static_cast<int>(3.0 * rate);
+                Stereo input = partlyCorrelatedNoise(length, 31);
+                for (int i = 0; i < length; ++i)
+                {
+                    const auto tone = static_cast<float>(0.2 * std::sin(2.0 * std::numbers::pi * glide.to * i / rate));
+                    input.left[static_cast<std::size_t>(i)] += tone;
+                    input.right[static_cast<std::size_t>(i)] -= tone;
+                }
+                Stereo a = input, b = input;
+                run(*moved, a, p, blockSize);
+                run(*fresh, b, p, blockSize);
+
+                // 13 time constants of the 20 ms glide bring even 380 Hz within 1 mHz:
+                // the glide is over after 0.3 s; compare from two seconds later.
+                double worst = 0.0;
+                for (int i = static_cast<int>(2.3 * rate); i < length; ++i)
+                {
+                    const auto at = static_cast<std::size_t>(i);
+                    worst = std::max({ worst, std::abs(static_cast<double>(a.left[at]) - b.left[at]),
+                                       std::abs(static_cast<double>(a.right[at]) - b.right[at]) });
+                }
+                EXPECT_LT(worst, 1e-7);
+            }
 }

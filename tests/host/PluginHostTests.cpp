@@ -67,6 +67,11 @@ TEST_P (HostedPlugin, IdentityAndBuses)
     EXPECT_EQ (plugin->getTotalNumInputChannels(), 2);
     EXPECT_EQ (plugin->getTotalNumOutputChannels(), 2);
     EXPECT_EQ (plugin->getLatencySamples(), 0);
+    // Hosts file it as a spatial effect in every format (for LV2, the class label).
+    EXPECT_TRUE (plugin->getPluginDescription().category.contains ("Spatial")) << plugin->getPluginDescription().category;
+    // The one program is unnamed, so no format may list it as a blank entry.
+    for (int i = 0; i < plugin->getNumPrograms(); ++i)
+        EXPECT_TRUE (plugin->getProgramName (i).isNotEmpty()) << "program " << i << " has no name";
 
     auto layout = plugin->getBusesLayout();
     EXPECT_TRUE (plugin->checkBusesLayoutSupported (layout));
