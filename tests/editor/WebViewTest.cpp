@@ -328,12 +328,13 @@ private:
         {
             if (editor->getTicks() <= 62)
                 return false;
-            return ask (controlsJs, [this] (const juce::var& v)
+            if (! apiTickNoted)
             {
                 std::printf ("  note: window.KR answered at editor tick %d (full pushes end after tick %d)\n",
                              apiTick, WebUiEditor::lastFullPushTick);
-                return showsPreset (v) && editor->isPageConfirmed();
-            });
+                apiTickNoted = true;
+            }
+            return ask (controlsJs, [this] (const juce::var& v) { return showsPreset (v) && editor->isPageConfirmed(); });
         } });
 
         steps.push_back ({ "the web view is made once the editor is on screen", 10000, [this]
@@ -633,6 +634,7 @@ private:
     std::optional<std::pair<juce::String, juce::var>> answer; // script, its result
     juce::String lastAnswer;
     int apiTick = -1;
+    bool apiTickNoted = false;
     std::atomic<int> pageLoads { 0 }; // counted by the resource provider's thread
     struct
     {
