@@ -189,11 +189,13 @@ void WebUiEditor::timerCallback()
 
 void WebUiEditor::pushAllParams()
 {
+    // Flags first, values after: a host change that lands while the push is built
+    // keeps its flag for the next echo instead of being cleared unsent.
+    for (auto& flag : dirty)
+        flag.exchange (false, std::memory_order_acq_rel);
     std::array<bool, page::numBinds> all;
     all.fill (true);
     evaluate (page::paramPush (processor.params, all));
-    for (auto& flag : dirty)
-        flag.store (false, std::memory_order_relaxed);
 }
 
 // The page has (re)loaded and has its window.KR: everything it may have missed,

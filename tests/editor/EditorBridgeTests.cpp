@@ -240,6 +240,30 @@ TEST_F (EditorBridge, ThePageIsAnsweredOnTheTickAfterItSaysItIsReady)
     }
 }
 
+TEST_F (EditorBridge, AHostChangeWhileTheReadyPushIsBuiltIsEchoedAfterIt)
+{
+    tickTo (100);
+    const auto mark = evaluated.size();
+    editor->handleEvent (event (orvane::page::readyBind, 1));
+    // Automation from another thread lands just as the full push is on its way.
+    bool moved = false;
+    editor->evaluate = [&] (const juce::String& js)
+    {
+        evaluated.push_back ({ editor->getTicks(), js });
+        if (isPush (js) && ! moved)
+        {
+            moved = true;
+            hostSets (ids::width, 33.0f);
+        }
+    };
+    tick (2);
+    ASSERT_TRUE (moved);
+    EXPECT_TRUE (scriptsOfTick (100)[3].contains ("KR.setParam('width',100);"));
+    const auto echoes = pushesAfter (mark);
+    ASSERT_EQ (echoes.size(), 2u);
+    EXPECT_EQ (echoes[1], "if(window.KR&&KR.setParam){KR.setParam('width',33);}");
+}
+
 TEST_F (EditorBridge, ScriptsKeepComingUntilThePageIsReady)
 {
     auto bridgeTicks = [this] (int from, int to)
