@@ -52,6 +52,10 @@ inline constexpr std::array<Bind, numBinds> binds { {
 
 inline constexpr int autoMatchRow = 11;
 
+// The bind of the event the page sends, straight through the framework's backend,
+// each time it has loaded and installed window.KR.
+inline constexpr const char* readyBind = "page.ready";
+
 // Fits the page to the editor's window; adds its style element only once per document.
 extern const char* const embedFixScript;
 // Connects KR.onParam to the native "krparam" event and disables window.open.

@@ -51,7 +51,7 @@ juce::WebBrowserComponent::Options WebUiEditor::makeOptions()
 {
     return juce::WebBrowserComponent::Options {}
         .withNativeIntegrationEnabled()
-        .withResourceProvider ([] (const juce::String& path) { return provide (path); })
+        .withResourceProvider ([this] (const juce::String& path) { return serve (path); })
         .withEventListener ("krparam", [this] (const juce::var& payload) { handleEvent (payload); });
 }
 
@@ -122,6 +122,13 @@ void WebUiEditor::timerCallback()
 
     evaluate (page::metersJs (processor.engine.meters, processor.params));
 
+    if (readyPending)
+    {
+        readyPending = false;
+        pageConfirmed = true;
+        answerPageReady();
+    }
+
     if (processor.runState == OrvaneProcessor::runListening && ! listeningAnnounced)
     {
         listeningAnnounced = true;
@@ -132,6 +139,7 @@ void WebUiEditor::timerCallback()
     {
         lastAnswerCount = processor.answerCount;
         listeningAnnounced = false;
+        outcomePending = ! pageConfirmed;
         evaluate (processor.answerOk ? page::assistResultJs (processor.answerWidth)
                                      : juce::String (page::assistIdleJs));
     }
@@ -150,7 +158,8 @@ void WebUiEditor::timerCallback()
         }
     }
 
-    if (t <= lastScriptTick)
+    // A page that has not yet said it is ready may install window.KR at any time.
+    if (t <= lastScriptTick || (! pageConfirmed && (t - lastScriptTick) % lateScriptEveryTicks == 0))
     {
         evaluate (page::bridgeScript);
         evaluate (page::embedFixScript);
@@ -158,11 +167,7 @@ void WebUiEditor::timerCallback()
 
     if (t <= lastFullPushTick)
     {
-        std::array<bool, page::numBinds> all;
-        all.fill (true);
-        evaluate (page::paramPush (processor.params, all));
-        for (auto& flag : dirty)
-            flag.store (false, std::memory_order_relaxed);
+        pushAllParams();
     }
     else
     {
@@ -180,6 +185,46 @@ void WebUiEditor::timerCallback()
     }
 
     ticks = t + 1;
+}
+
+void WebUiEditor::pushAllParams()
+{
+    // Flags first, values after: a host change that lands while the push is built
+    // keeps its flag for the next echo instead of being cleared unsent.
+    for (auto& flag : dirty)
+        flag.exchange (false, std::memory_order_acq_rel);
+    std::array<bool, page::numBinds> all;
+    all.fill (true);
+    evaluate (page::paramPush (processor.params, all));
+}
+
+// The page has (re)loaded and has its window.KR: everything it may have missed,
+// in the order it needs it.
+void WebUiEditor::answerPageReady()
+{
+    evaluate (page::bridgeScript);
+    evaluate (page::embedFixScript);
+    pushAllParams();
+
+    if (processor.runState == OrvaneProcessor::runListening)
+    {
+        listeningAnnounced = true;
+        evaluate (page::assistListeningJs);
+    }
+    else if (outcomePending)
+    {
+        // The page takes an answer only while it shows a run listening.
+        if (processor.answerOk)
+        {
+            evaluate (page::assistListeningJs);
+            evaluate (page::assistResultJs (processor.answerWidth));
+        }
+        else
+        {
+            evaluate (page::assistIdleJs);
+        }
+    }
+    outcomePending = false;
 }
 
 void WebUiEditor::parameterChanged (const juce::String& parameterID, float)
@@ -202,6 +247,12 @@ void WebUiEditor::handleEvent (const juce::var& payload)
 
     if (bind == "__warmup__" || bind == "help.tooltips")
         return;
+
+    if (bind == page::readyBind)
+    {
+        readyPending = true;
+        return;
+    }
 
     if (bind == "brand.site")
         return openSite();

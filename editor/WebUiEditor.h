@@ -29,6 +29,9 @@ public:
     static constexpr int lastScriptTick = 59;
     static constexpr int lastFullPushTick = 30;
     static constexpr int gestureEndTicks = 6;
+    // Past lastScriptTick, a page that has not said it is ready still gets the
+    // bridge and embed-fix scripts this often.
+    static constexpr int lateScriptEveryTicks = 5;
 
     explicit WebUiEditor (OrvaneProcessor& p);
     ~WebUiEditor() override;
@@ -46,6 +49,9 @@ public:
     // Every script the editor sends to the page goes through here; it does nothing
     // while the web view does not exist yet.
     std::function<void (const juce::String&)> evaluate;
+    // Answers the web view's resource requests; provide unless a test serves a
+    // changed document. Set it before the editor is first shown.
+    std::function<std::optional<juce::WebBrowserComponent::Resource> (const juce::String&)> serve = provide;
     // Opening the maker's site and the manual leaves the plug-in through these.
     std::function<void (const juce::URL&)> openUrl;
     std::function<void (const juce::File&)> openFile;
@@ -58,6 +64,7 @@ public:
     juce::WebBrowserComponent* getBrowser() const noexcept { return browser.get(); }
     int getTicks() const noexcept { return ticks; }
     bool hasOpenGesture (const juce::String& paramId) const { return openGestures.count (paramId) != 0; }
+    bool isPageConfirmed() const noexcept { return pageConfirmed; }
 
 private:
     void visibilityChanged() override;
@@ -65,6 +72,9 @@ private:
 
     juce::WebBrowserComponent::Options makeOptions();
     void createBrowserWhenShowing();
+
+    void pushAllParams();
+    void answerPageReady();
 
     void setFloat (const char* paramId, const juce::var& value);
     void setBool (const char* paramId, const juce::var& value);
@@ -85,6 +95,14 @@ private:
     int lastAnswerCount = 0;
     bool listeningAnnounced = false;
     bool pageRequested = false;
+    // The page has said it is ready at least once; until then the start-up scripts
+    // keep coming. A reload leaves it set: the reloaded page says so again.
+    bool pageConfirmed = false;
+    // A ready event waits here for the next tick, which answers it.
+    bool readyPending = false;
+    // An ASSIST outcome was sent before the page had said it was ready, so the page
+    // may never have seen it; the editor has left its application to the page.
+    bool outcomePending = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WebUiEditor)
 };

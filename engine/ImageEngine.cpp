@@ -37,6 +37,9 @@ ImageEngine::ImageEngine() noexcept
     // The fresh engine is tuned to its own centres, so the settings copy never
     // names centres the filters do not have.
     retune(settings.centres);
+    // Before any audio the meters read as after silence: nothing held, every band
+    // given as asked. An editor may open before the first block.
+    publish();
 }
 
 void ImageEngine::setTargets() noexcept
@@ -110,6 +113,9 @@ void ImageEngine::prepare(double newSampleRate, const EngineParams& snapshot)
 
     designMonoBelowHighpass();
     retune(settings.centres);
+    // A silent measurement keeps the last correlation; after a prepare there is no
+    // last one that still describes the audio, so it starts where silence does.
+    meters.correlation.store(1.0f, std::memory_order_relaxed);
     reset();
 }
 

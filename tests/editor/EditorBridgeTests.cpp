@@ -3,6 +3,7 @@
 #include "editor/WebUiEditor.h"
 #include "plugin/PluginProcessor.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -149,6 +150,10 @@ TEST_F (EditorBridge, StartupSchedule)
     tickTo (16);
     EXPECT_TRUE (evaluated.empty()) << "nothing may reach the page before its request on tick 15";
 
+    // A page that is ready early, as on a quiet machine: the schedule is as it always was,
+    // plus one answer to the ready event on the tick after it.
+    tickTo (20);
+    editor->handleEvent (event (orvane::page::readyBind, 1));
     tickTo (80);
     const auto push = scriptsOfTick (16).back();
     const auto first = scriptsOfTick (16);
@@ -180,11 +185,202 @@ TEST_F (EditorBridge, StartupSchedule)
             bridges += js == orvane::page::bridgeScript ? 1 : 0;
             fixes += js == orvane::page::embedFixScript ? 1 : 0;
         }
-        EXPECT_EQ (scripts.size(), t <= 30 ? 4u : (t <= 59 ? 3u : 1u));
+        const size_t answer = t == 20 ? 3u : 0u;
+        EXPECT_EQ (scripts.size(), answer + (t <= 30 ? 4u : (t <= 59 ? 3u : 1u)));
     }
-    EXPECT_EQ (fullPushes, 15);
-    EXPECT_EQ (bridges, 44);
-    EXPECT_EQ (fixes, 44);
+    EXPECT_EQ (fullPushes, 16);
+    EXPECT_EQ (bridges, 45);
+    EXPECT_EQ (fixes, 45);
+}
+
+TEST_F (EditorBridge, ThePageIsAnsweredOnTheTickAfterItSaysItIsReady)
+{
+    // Ready during the full pushes, between them and the end of the scripts, and long after.
+    for (const int readyAt : { 20, 45, 200 })
+    {
+        SCOPED_TRACE (readyAt);
+        evaluated.clear();
+        makeEditor();
+        hostSets (ids::width, 100.0f);
+        tickTo (readyAt - 5);
+        hostSets (ids::width, 150.0f); // a host change the slow page has not seen
+        hostSets (ids::safe, 0.0f);
+        proc.startAssist();            // and a run it has not been told of
+        tickTo (readyAt);
+        editor->handleEvent (event (orvane::page::readyBind, 1));
+        EXPECT_FALSE (editor->isPageConfirmed());
+        tick();
+        EXPECT_TRUE (editor->isPageConfirmed());
+
+        const auto scripts = scriptsOfTick (readyAt);
+        ASSERT_GE (scripts.size(), 5u);
+        EXPECT_TRUE (isMeters (scripts[0]));
+        EXPECT_EQ (scripts[1], juce::String (orvane::page::bridgeScript));
+        EXPECT_EQ (scripts[2], juce::String (orvane::page::embedFixScript));
+        EXPECT_TRUE (isPush (scripts[3]));
+        for (const auto& row : WebUiEditor::binds)
+            EXPECT_TRUE (scripts[3].contains (orvane::page::setParamJs (proc.params, row))) << row.bind;
+        EXPECT_TRUE (scripts[3].contains ("KR.setParam('width',150);KR.setParam('trim.low',0);"));
+        EXPECT_TRUE (scripts[3].contains ("KR.setParam('safe',false);"));
+        EXPECT_EQ (scripts[4], juce::String (orvane::page::assistListeningJs));
+
+        // Told once: the run is not announced again, nor (after the floor's full pushes)
+        // are the values pushed again.
+        tickTo (std::max (readyAt + 1, WebUiEditor::lastFullPushTick + 1));
+        const auto mark = evaluated.size();
+        tick (10);
+        EXPECT_TRUE (pushesAfter (mark).empty());
+        for (const auto& [t, js] : evaluated)
+            EXPECT_FALSE (t > readyAt && js == orvane::page::assistListeningJs);
+
+        editor.reset();
+        proc.runState = OrvaneProcessor::runIdle;
+        proc.assistActive = false;
+        proc.assist.capturing = false;
+    }
+}
+
+TEST_F (EditorBridge, AHostChangeWhileTheReadyPushIsBuiltIsEchoedAfterIt)
+{
+    tickTo (100);
+    const auto mark = evaluated.size();
+    editor->handleEvent (event (orvane::page::readyBind, 1));
+    // Automation from another thread lands just as the full push is on its way.
+    bool moved = false;
+    editor->evaluate = [&] (const juce::String& js)
+    {
+        evaluated.push_back ({ editor->getTicks(), js });
+        if (isPush (js) && ! moved)
+        {
+            moved = true;
+            hostSets (ids::width, 33.0f);
+        }
+    };
+    tick (2);
+    ASSERT_TRUE (moved);
+    EXPECT_TRUE (scriptsOfTick (100)[3].contains ("KR.setParam('width',100);"));
+    const auto echoes = pushesAfter (mark);
+    ASSERT_EQ (echoes.size(), 2u);
+    EXPECT_EQ (echoes[1], "if(window.KR&&KR.setParam){KR.setParam('width',33);}");
+}
+
+TEST_F (EditorBridge, ScriptsKeepComingUntilThePageIsReady)
+{
+    auto bridgeTicks = [this] (int from, int to)
+    {
+        std::vector<int> out;
+        for (const auto& [t, js] : evaluated)
+            if (t >= from && t < to && js == orvane::page::bridgeScript)
+                out.push_back (t);
+        return out;
+    };
+
+    tickTo (300);
+    const auto late = bridgeTicks (60, 300);
+    ASSERT_FALSE (late.empty());
+    EXPECT_EQ (late.front(), 60 + WebUiEditor::lateScriptEveryTicks - 1) << "the first late push";
+    for (size_t i = 1; i < late.size(); ++i)
+        EXPECT_EQ (late[i] - late[i - 1], WebUiEditor::lateScriptEveryTicks);
+    EXPECT_EQ (late.back(), 299);
+    // The embed fix goes with every bridge.
+    for (const int t : late)
+    {
+        const auto scripts = scriptsOfTick (t);
+        const auto bridge = std::find (scripts.begin(), scripts.end(), juce::String (orvane::page::bridgeScript));
+        ASSERT_NE (bridge, scripts.end());
+        ASSERT_NE (bridge + 1, scripts.end());
+        EXPECT_EQ (*(bridge + 1), juce::String (orvane::page::embedFixScript));
+    }
+
+    editor->handleEvent (event (orvane::page::readyBind, 1));
+    tickTo (400);
+    EXPECT_EQ (bridgeTicks (300, 400), std::vector<int> { 300 }) << "only the answer to the ready event";
+
+    // A reload: the page says so again and gets everything again; no scripts follow unasked.
+    editor->handleEvent (event (orvane::page::readyBind, 1));
+    tickTo (500);
+    EXPECT_EQ (bridgeTicks (400, 500), std::vector<int> { 400 });
+    EXPECT_TRUE (isPush (scriptsOfTick (400)[3]));
+}
+
+TEST_F (EditorBridge, AnOutcomeThePageMayHaveMissedIsDeliveredWhenItIsReady)
+{
+    const juce::String answer88 = "if(window.KR&&KR.assistResult)KR.assistResult({width:88,output:0});";
+    auto finish = [this] (bool ok)
+    {
+        proc.runState = OrvaneProcessor::runIdle;
+        proc.answerCount += 1;
+        proc.answerOk = ok;
+        proc.answerWidth = ok ? 87.5 : 0.0;
+    };
+    auto assistCalls = [this] (int t)
+    {
+        std::vector<juce::String> out;
+        for (const auto& js : scriptsOfTick (t))
+            if (js.contains ("KR.setAssist") || js.contains ("KR.assistResult"))
+                out.push_back (js);
+        return out;
+    };
+
+    // Answered before the page was ready: the page is put into listening so that it takes it.
+    tickTo (40);
+    finish (true);
+    tickTo (70);
+    editor->handleEvent (event (orvane::page::readyBind, 1));
+    tick();
+    EXPECT_EQ (assistCalls (70), (std::vector<juce::String> { orvane::page::assistListeningJs, answer88 }));
+
+    // Delivered now: a reload does not replay it.
+    editor->handleEvent (event (orvane::page::readyBind, 1));
+    tick();
+    EXPECT_TRUE (assistCalls (71).empty());
+
+    // An outcome sent to a confirmed page is not replayed either.
+    proc.startAssist();
+    tick();
+    finish (false);
+    tick();
+    editor->handleEvent (event (orvane::page::readyBind, 1));
+    tick();
+    EXPECT_TRUE (assistCalls (74).empty());
+
+    // A failure before the page was ready is told as idle.
+    evaluated.clear();
+    makeEditor();
+    tickTo (40);
+    finish (false);
+    tickTo (90);
+    editor->handleEvent (event (orvane::page::readyBind, 1));
+    tick();
+    EXPECT_EQ (assistCalls (90), (std::vector<juce::String> { orvane::page::assistIdleJs }));
+}
+
+TEST_F (EditorBridge, GesturesStayBalancedAcrossReadyEvents)
+{
+    HostRecorder host (proc);
+    // A drag begun before the page said it was ready (its KR.onParam was wired by a
+    // scheduled bridge push), running through the ready answer and a reload.
+    tickTo (18);
+    editor->handleEvent (event ("width", 110));
+    tick();
+    editor->handleEvent (event (orvane::page::readyBind, 1));
+    editor->handleEvent (event ("width", 120));
+    tick();
+    editor->handleEvent (event ("width", 130));
+    tick (2);
+    editor->handleEvent (event (orvane::page::readyBind, 1));
+    tick();
+    editor->handleEvent (event ("width", 140));
+    tick (20);
+    EXPECT_EQ (host.trace (ids::width), "bvvvve");
+    EXPECT_FLOAT_EQ (plain (ids::width), 140.0f);
+
+    // Opened and closed on both sides of a ready event: one end, from the destructor.
+    editor->handleEvent (event ("trim.low", 10));
+    editor->handleEvent (event (orvane::page::readyBind, 1));
+    tick();
+    editor.reset();
+    EXPECT_EQ (host.trace (ids::trimLow), "bve");
 }
 
 TEST_F (EditorBridge, ChangesBeforeTheFullPushesEndAreNotEchoedAgain)

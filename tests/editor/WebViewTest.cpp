@@ -1,6 +1,7 @@
 // The editor in a real window and web view: the served page must get the
 // parameter values and live meters, its KR.onParam must move the processor's
-// parameters with host gestures, and host changes must reach it.
+// parameters with host gestures, and host changes must reach it; also when the
+// page is slow to start or is reloaded.
 //
 // A framework application rather than a plain main(): the web view's helper
 // process is this program started again, and a window under Xvfb needs the
@@ -12,11 +13,13 @@
 #include "editor/WebUiEditor.h"
 #include "plugin/PluginProcessor.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -95,6 +98,56 @@ const char* const layoutJs = R"JS(
   });
 })()
 )JS";
+// A page drag of the WIDTH knob, upwards in three moves, as the mouse would do it.
+const char* const dragWidthJs = R"JS(
+(function(){
+  var face=document.querySelector('.knob[data-bind="width"] .knob-face');
+  if(!face)return 'no knob';
+  var at=function(type,y,target){(target||window).dispatchEvent(new MouseEvent(type,{clientY:y,bubbles:true,cancelable:true}));};
+  at('mousedown',300,face);at('mousemove',296);at('mousemove',292);at('mousemove',288);at('mouseup',288);
+  return 'dragged';
+})()
+)JS";
+
+// The start-up cases: how long the page takes, after it has loaded, to install
+// window.KR, and whether it is reloaded (by then with the editor's schedule over).
+struct StartCase
+{
+    const char* name;
+    int bootDelayMs;
+    int reloadAfterMs; // after the page was first ready; negative: no reload
+};
+
+const StartCase startCases[] = {
+    { "page ready 0.3 s after loading", 300, -1 },
+    { "page ready 1.5 s after loading", 1500, -1 },
+    { "page ready 3 s after loading", 3000, -1 },
+    { "page ready 10 s after loading", 10000, -1 },
+    { "page reloaded 2 s after it was ready", 300, 2000 },
+};
+
+// The served document with a script in its head that holds back the page's start
+// (its DOMContentLoaded handlers) and numbers each load.
+std::optional<juce::WebBrowserComponent::Resource> slowPage (const juce::String& path, int delayMs, std::atomic<int>& loads)
+{
+    auto resource = WebUiEditor::provide (path);
+    if (! resource.has_value())
+        return resource;
+
+    std::string html (reinterpret_cast<const char*> (resource->data.data()), resource->data.size());
+    const auto head = html.find ("<head>");
+    if (head == std::string::npos)
+        return resource;
+
+    const auto script = "<script>window.__krLoad=" + std::to_string (++loads)
+                      + ";(function(){var add=document.addEventListener;document.addEventListener=function(type,fn,opts){"
+                        "if(type==='DOMContentLoaded')return add.call(document,type,function(e){setTimeout(function(){fn(e);},"
+                      + std::to_string (delayMs) + ");},opts);return add.apply(document,arguments);};})();</script>";
+    html.insert (head + 6, script);
+    const auto* bytes = reinterpret_cast<const std::byte*> (html.data());
+    resource->data.assign (bytes, bytes + html.size());
+    return resource;
+}
 } // namespace
 
 class WebViewTestApp : public window_test::Application, private juce::Timer
@@ -186,10 +239,12 @@ private:
         m.given = 137.0f;
     }
 
-    void openEditor (bool ownClock)
+    void openEditor (bool ownClock, int bootDelayMs = -1)
     {
         window.reset();
         editor = new WebUiEditor (*processor);
+        if (bootDelayMs >= 0)
+            editor->serve = [this, bootDelayMs] (const juce::String& path) { return slowPage (path, bootDelayMs, pageLoads); };
         pageReady = blankSeen = false;
         if (! ownClock)
         {
@@ -256,9 +311,9 @@ private:
 
     void buildSteps()
     {
-        // First opening: the editor's own 33 ms timer, as in a host. How soon the
-        // page has its API decides whether it gets the full pushes of ticks 16 to 30;
-        // that depends on the machine, so it is reported rather than judged.
+        // First opening: the editor's own 33 ms timer, as in a host. However soon the
+        // page has its API (before, during or after the full pushes of ticks 16 to 30,
+        // depending on the machine), it says so and gets the values then.
         steps.push_back ({ "with its own timer, the editor loads a page that installs window.KR", 30000, [this]
         {
             if (editor == nullptr)
@@ -273,13 +328,13 @@ private:
         {
             if (editor->getTicks() <= 62)
                 return false;
-            return ask (controlsJs, [this] (const juce::var& v)
+            if (! apiTickNoted)
             {
-                std::printf ("  note: window.KR answered at editor tick %d (full pushes end after tick %d); "
-                             "the page %s the processor's values\n",
-                             apiTick, WebUiEditor::lastFullPushTick, showsPreset (v) ? "shows" : "does NOT show");
-                return true;
-            });
+                std::printf ("  note: window.KR answered at editor tick %d (full pushes end after tick %d)\n",
+                             apiTick, WebUiEditor::lastFullPushTick);
+                apiTickNoted = true;
+            }
+            return ask (controlsJs, [this] (const juce::var& v) { return showsPreset (v) && editor->isPageConfirmed(); });
         } });
 
         steps.push_back ({ "the web view is made once the editor is on screen", 10000, [this]
@@ -392,6 +447,119 @@ private:
                     && juce::exactlyEqual ((double) (*root)[2], 1024.0) && juce::exactlyEqual ((double) (*root)[3], 600.0);
             });
         } });
+
+        for (const auto& c : startCases)
+            addStartCase (c);
+    }
+
+    // A new processor with settings the page does not start with, opened before any
+    // audio: the page must show exactly those values and neutral meters, however late
+    // it becomes ready, and a drag on it must reach the host as one gesture.
+    void addStartCase (const StartCase& c)
+    {
+        steps.push_back ({ c.name, c.bootDelayMs + c.reloadAfterMs + 30000, [this, c]
+        {
+            const auto now = juce::Time::getMillisecondCounter();
+            if (startCase.name != c.name)
+            {
+                startCase = {};
+                startCase.name = c.name;
+                window.reset();
+                host.reset();
+                processor = std::make_unique<OrvaneProcessor>();
+                auto set = [this] (const char* id, float plain)
+                {
+                    auto* p = processor->params.getParameter (id);
+                    p->setValueNotifyingHost (p->convertTo0to1 (plain));
+                };
+                set (ids::width, 150.0f);
+                set (ids::trimLow, -20.0f);
+                set (ids::safe, 0.0f);
+                set (ids::tuneKey, 5.0f); // D
+                host = std::make_unique<HostRecorder> (*processor);
+                pageLoads = 0;
+                openEditor (true, c.bootDelayMs);
+            }
+
+            if (c.reloadAfterMs >= 0 && ! startCase.reloaded)
+            {
+                if (startCase.readyAtMs == 0)
+                {
+                    if (ask ("(function(){return JSON.stringify({kr:!!(window.KR&&window.KR.setParam)});})()",
+                             [] (const juce::var& v) { return (bool) v["kr"]; }))
+                        startCase.readyAtMs = now;
+                }
+                else if (now - startCase.readyAtMs >= (juce::uint32) c.reloadAfterMs && ! waiting && editor->getBrowser() != nullptr)
+                {
+                    editor->getBrowser()->evaluateJavascript ("location.reload()");
+                    startCase.reloaded = true;
+                    answer.reset();
+                }
+                return false;
+            }
+
+            const int load = c.reloadAfterMs >= 0 ? 2 : 1;
+            return ask (startupJs(), [this, load] (const juce::var& v)
+            {
+                return (int) v["load"] == load && showsCaseValues (v["c"]) && showsNeutralMeters (v)
+                    && editor->isPageConfirmed();
+            });
+        } });
+
+        steps.push_back ({ "  then a page drag of WIDTH reaches the processor as one gesture", 5000, [this]
+        {
+            if (! startCase.dragged)
+            {
+                host->trace.clear();
+                editor->getBrowser()->evaluateJavascript (dragWidthJs);
+                startCase.dragged = true;
+            }
+            const auto width = processor->params.getRawParameterValue (ids::width)->load();
+            const auto trace = host->trace[ids::width];
+            const bool oneGesture = trace.size() >= 3 && trace.front() == 'b' && trace.back() == 'e'
+                                 && trace.find_first_not_of ('v', 1) == trace.size() - 1;
+            if (! oneGesture || editor->hasOpenGesture (ids::width) || juce::exactlyEqual (width, 150.0f))
+            {
+                lastAnswer = "width " + juce::String (width) + ", host saw " + juce::String (trace);
+                return false;
+            }
+            return ask (controlsJs, [width] (const juce::var& v)
+            {
+                return v["width"] == juce::String (juce::roundToInt (width)) + "%";
+            });
+        } });
+    }
+
+    static juce::String startupJs()
+    {
+        return juce::String ("(function(){"
+                             "var ascii=function(t){return t.replace(/[\\u0080-\\uffff]/g,function(c){return '\\\\u'+('000'+c.charCodeAt(0).toString(16)).slice(-4);});};"
+                             "var held=Array.prototype.filter.call(document.querySelectorAll('.held'),function(e){return e.style.opacity!=='0';}).length;"
+                             "return ascii(JSON.stringify({load:window.__krLoad||0,held:held,"
+                             "widthRo:(document.getElementById('ro-width')||{}).textContent,"
+                             "c:JSON.parse(")
+             + controlsJs + "),m:JSON.parse(" + metersJs + ")}));})()";
+    }
+
+    static bool showsCaseValues (const juce::var& v)
+    {
+        return v["tuneOn"] == "ON" && v["key"] == "D" && v["pitch"] == "440 Hz" && v["width"] == "150%"
+            && v["trimLow"] == minus + "20" && v["trimMid"] == "0" && v["trimHigh"] == "0"
+            && v["mono"] == "120" && ! (bool) v["safeOn"] && (bool) v["safeOff"]
+            && ! (bool) v["mono1"] && ! (bool) v["diff"] && v["output"] == "0.0"
+            && (bool) v["matched"] && v["margin"] == "MODERATE";
+    }
+
+    // Before any audio: no band held, every band given as asked, correlations +1.
+    static bool showsNeutralMeters (const juce::var& v)
+    {
+        auto* bars = v["m"]["bars"].getArray();
+        if (bars == nullptr || bars->size() != 10)
+            return false;
+        for (const auto& bar : *bars)
+            if (bar.toString() != "+1.00")
+                return false;
+        return (int) v["held"] == 0 && v["widthRo"] == "150 / 150%" && v["m"]["overall"] == "+1.00";
     }
 
     // A picture of the whole screen for a person to look at; imagemagick's import
@@ -466,6 +634,14 @@ private:
     std::optional<std::pair<juce::String, juce::var>> answer; // script, its result
     juce::String lastAnswer;
     int apiTick = -1;
+    bool apiTickNoted = false;
+    std::atomic<int> pageLoads { 0 }; // counted by the resource provider's thread
+    struct
+    {
+        const char* name = nullptr; // the case these belong to
+        bool reloaded = false, dragged = false;
+        juce::uint32 readyAtMs = 0;
+    } startCase;
     bool waiting = false, pageReady = false, blankSeen = false, reopened = false, sentWidth = false, hostSetSafe = false;
     bool finished = false, skipped = false;
     int passed = 0, failed = 0;

@@ -40,18 +40,52 @@ TEST(Robustness, SilenceInGivesSilenceOutAndNeutralMeters)
     }
 }
 
-TEST(Robustness, AFreshEngineShowsConstructedMetersAndMovesNothing)
+namespace {
+// Every published meter, in one comparable row.
+std::vector<float> metersOf(const ImageEngine& engine)
+{
+    std::vector<float> row;
+    for (int b = 0; b < 10; ++b)
+        row.push_back(engine.meters.bandCorr[b].load());
+    for (int b = 0; b < 10; ++b)
+        row.push_back(engine.meters.bandHeld[b].load());
+    row.push_back(engine.meters.correlation.load());
+    row.push_back(engine.meters.monoLoss.load());
+    row.push_back(engine.meters.given.load());
+    return row;
+}
+} // namespace
+
+TEST(Robustness, BeforeAudioTheMetersReadAsAfterSilence)
+{
+    // What a stretch of digital silence leaves on the meters: nothing held, every
+    // band given as asked, correlations +1, no mono loss.
+    auto quiet = preparedEngine(48000.0, EngineParams {});
+    Stereo silence { std::vector<float>(48000, 0.0f), std::vector<float>(48000, 0.0f) };
+    run(*quiet, silence, EngineParams {});
+    const auto afterSilence = metersOf(*quiet);
+    ASSERT_EQ(afterSilence, std::vector<float>({ 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+                                                 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 100 }));
+
+    ImageEngine fresh;
+    EXPECT_EQ(metersOf(fresh), afterSilence);
+
+    // Re-prepared after audio that held bands and pulled the correlation down.
+    EngineParams wide; // SAFE on
+    wide.width = 220.0;
+    auto used = preparedEngine(48000.0, wide);
+    Stereo s = partlyCorrelatedNoise(48000, 31);
+    run(*used, s, wide);
+    ASSERT_LT(used->meters.correlation.load(), 0.9f);
+    ASSERT_LT(used->meters.bandHeld[5].load(), 0.99f);
+    used->prepare(44100.0, EngineParams {});
+    EXPECT_EQ(metersOf(*used), afterSilence);
+}
+
+TEST(Robustness, AFreshEngineMovesNothing)
 {
     ImageEngine engine;
     EXPECT_EQ(engine.sampleRate, 48000.0);
-    EXPECT_EQ(engine.meters.correlation.load(), 1.0f);
-    EXPECT_EQ(engine.meters.monoLoss.load(), 0.0f);
-    EXPECT_EQ(engine.meters.given.load(), 100.0f);
-    for (int b = 0; b < 10; ++b)
-    {
-        EXPECT_EQ(engine.meters.bandCorr[b].load(), 0.0f);
-        EXPECT_EQ(engine.meters.bandHeld[b].load(), 0.0f);
-    }
     EXPECT_EQ(engine.paramSmooth, 0.0);
     EXPECT_EQ(engine.windowLength, 4800);
 
@@ -64,11 +98,6 @@ TEST(Robustness, AFreshEngineShowsConstructedMetersAndMovesNothing)
     EXPECT_EQ(engine.monoBelowCutoff, 120.0);
     for (float x : s.left)
         ASSERT_TRUE(std::isfinite(x));
-
-    // Prepare resets and republishes: band arrays now read 1.
-    engine.prepare(48000.0, p);
-    EXPECT_EQ(engine.meters.bandHeld[3].load(), 1.0f);
-    EXPECT_EQ(engine.meters.bandCorr[3].load(), 1.0f);
 }
 
 TEST(Robustness, GuardedOutputIsFiniteForAnyInputBlockSizeAndRate)

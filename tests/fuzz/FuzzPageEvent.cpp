@@ -40,7 +40,7 @@ struct GestureCounter : juce::AudioProcessorListener
 const char* const knownBinds[] = {
     "__warmup__", "brand.site", "help.manual", "help.tooltips", "assist.run", "assist.cancel",
     "tune.on", "tune.key", "pitch", "width", "trim.low", "trim.mid", "trim.high", "mono.below",
-    "safe", "audition", "output", "output.match", "assist.intensity", "Width", "", "assist_run",
+    "safe", "audition", "output", "output.match", "assist.intensity", "Width", "", "assist_run", "page.ready",
 };
 
 juce::String someText (FuzzedDataProvider& in)

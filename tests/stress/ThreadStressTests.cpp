@@ -194,6 +194,7 @@ TEST (ThreadStress, AudioMessageAndAutomationThreadsTogether)
                         editor = openEditor();
                     }
                     break;
+                case 9:  editor->handleEvent (event ("page.ready", 1)); break; // the page (re)loaded
                 default: break;
             }
         }

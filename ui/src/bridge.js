@@ -1,5 +1,8 @@
 // window.KR: the page's only contact with the native side.
 
+// The bind of the event that tells the native side the page has its window.KR.
+export const READY_BIND = 'page.ready';
+
 // Calls the native side's onParam if it exists; the page never depends on it.
 export function _bind(bind, value) {
   const kr = window.KR;
@@ -21,4 +24,20 @@ export function installBridge(api) {
   kr.setAssist = api.setAssist;
   kr.assistResult = api.assistResult;
   return kr;
+}
+
+// Tells the native side that window.KR is in place, so that it wires KR.onParam
+// and sends every value now instead of trusting its own clock. It goes straight
+// through the framework's backend: KR.onParam is not connected yet. Returns
+// whether there was a native side to tell (a plain browser has none).
+export function announceReady() {
+  const juce = window.__JUCE__;
+  const backend = juce && juce.backend;
+  if (!backend || typeof backend.emitEvent !== 'function') return false;
+  try {
+    backend.emitEvent('krparam', { bind: READY_BIND, value: 1 });
+  } catch (_) {
+    return false;
+  }
+  return true;
 }
