@@ -50,6 +50,7 @@ std::vector<float> noise(std::uint64_t seed, int n)
 enum class Case
 {
     neutral,
+    defaults, // the parameter defaults: the retune case without its retunes
     safeHeld,
     assist,
     retune
@@ -157,7 +158,8 @@ void bareBiquads(benchmark::State& state)
     }
 }
 
-// Keeps the best CPU time per block of each case (over repetitions) for the summary.
+// Collects the CPU time per block of every repetition of each case; the summary
+// gives the median, so a repetition disturbed by other programs does not decide it.
 class SummaryReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -165,22 +167,29 @@ public:
     {
         for (const auto& run : runs)
             if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-            {
-                const std::string name = run.run_name.str();
-                const double ns = run.GetAdjustedCPUTime();
-                auto [it, inserted] = nsPerBlock.emplace(name, ns);
-                if (! inserted && ns < it->second)
-                    it->second = ns;
-            }
+                samples[run.run_name.str()].push_back(run.GetAdjustedCPUTime());
         ConsoleReporter::ReportRuns(runs);
     }
 
-    std::map<std::string, double> nsPerBlock;
+    std::map<std::string, double> medians() const
+    {
+        std::map<std::string, double> out;
+        for (auto [name, v] : samples)
+        {
+            std::sort(v.begin(), v.end());
+            const auto n = v.size();
+            out[name] = n % 2 == 1 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+        }
+        return out;
+    }
+
+    std::map<std::string, std::vector<double>> samples;
 };
 
 } // namespace
 
 BENCHMARK_CAPTURE(runProcessor, neutral, Case::neutral);
+BENCHMARK_CAPTURE(runProcessor, defaults, Case::defaults);
 BENCHMARK_CAPTURE(runProcessor, safe_held_width220, Case::safeHeld);
 BENCHMARK_CAPTURE(runProcessor, assist_active, Case::assist);
 BENCHMARK_CAPTURE(runProcessor, retune_every_block, Case::retune);
@@ -195,17 +204,23 @@ int main(int argc, char** argv)
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    const auto bare = reporter.nsPerBlock.find("bare_72_biquads");
+    const auto nsPerBlock = reporter.medians();
+    const auto bare = nsPerBlock.find("bare_72_biquads");
     std::printf("\n%-34s %14s %14s %16s\n", "case (48 kHz, 512-sample blocks)", "ns per sample", "real-time x", "vs bare loop");
-    for (const auto& [name, ns] : reporter.nsPerBlock)
+    for (const auto& [name, ns] : nsPerBlock)
     {
         const double nsPerSample = ns / blockSize;
         const double realTime = (blockSize / sampleRate) / (ns * 1e-9);
-        if (bare != reporter.nsPerBlock.end() && bare->second > 0.0)
+        if (bare != nsPerBlock.end() && bare->second > 0.0)
             std::printf("%-34s %14.1f %14.0f %15.2fx\n", name.c_str(), nsPerSample, realTime, ns / bare->second);
         else
             std::printf("%-34s %14.1f %14.0f %16s\n", name.c_str(), nsPerSample, realTime, "-");
     }
+    // The retune case differs from the defaults case only by one retune per block.
+    const auto retune = nsPerBlock.find("runProcessor/retune_every_block"), plain = nsPerBlock.find("runProcessor/defaults");
+    if (retune != nsPerBlock.end() && plain != nsPerBlock.end())
+        std::printf("\nretune: %.1f us (median retune_every_block minus median defaults, per block)\n",
+                    (retune->second - plain->second) * 1e-3);
     benchmark::Shutdown();
     return 0;
 }
