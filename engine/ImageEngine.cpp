@@ -26,7 +26,7 @@ inline double glide(double value, double target, double coeff) noexcept
 
 } // namespace
 
-ImageEngine::ImageEngine() noexcept
+ImageEngine::ImageEngine()
 {
     for (int b = 0; b < numBands; ++b)
     {
@@ -103,6 +103,7 @@ void ImageEngine::prepare(double newSampleRate, const EngineParams& snapshot)
     windowLength = std::max(1, static_cast<int>(0.1 * fs));
 
     monoBelowHighpass.setHighpass(std::min(monoBelowCutoff, 0.45 * fs), fs);
+    prepareTunings();
     retune(settings.centres);
     reset();
 }
