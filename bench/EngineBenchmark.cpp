@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -198,6 +199,10 @@ BENCHMARK(bareBiquads)->Name("bare_72_biquads");
 int main(int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce; // the processor owns a message-thread timer
+    // ORVANE_SIMD=sse2 measures the baseline path on a processor that has AVX2.
+    if (const char* simd = std::getenv("ORVANE_SIMD"); simd != nullptr && std::string(simd) == "sse2")
+        ImageEngine::useSimdPath(ImageEngine::SimdPath::sse2);
+    std::printf("engine path: %s\n", ImageEngine::simdPath() == ImageEngine::SimdPath::avx2 ? "AVX2" : "SSE2");
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

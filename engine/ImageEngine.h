@@ -58,6 +58,18 @@ public:
     // The SAFE step run every controlPeriod samples: writes ten band-gain targets.
     void governorStep(double* targets) noexcept;
 
+    // The vector width of the per-sample chain and the SAFE step. Both paths give
+    // the same bits; the wider one is chosen at start-up where the processor has it.
+    enum class SimdPath
+    {
+        sse2,
+        avx2
+    };
+    static bool avx2Supported() noexcept;
+    static SimdPath simdPath() noexcept;
+    // Forces a path for every engine (tests, benchmarks); AVX2 only where supported.
+    static void useSimdPath(SimdPath path) noexcept;
+
     double publishedMidEnergy(int band) const noexcept;
     double publishedSideEnergy(int band) const noexcept;
 
@@ -160,13 +172,22 @@ private:
         double mid[controlPeriod], side[controlPeriod], s2[controlPeriod], s3[controlPeriod];
     };
 
+    static const double trimLogFloor, trimLogCeiling;
+
     void setTargets() noexcept;
+    // The block's samples in stretches that end at control ticks.
+    template <SimdPath path>
+    void runStretches(float* left, float* right, int numSamples, bool assistActive) noexcept;
+    template <SimdPath path>
+    void governorStepOn(double* targets) noexcept;
     // Mid/side, MONO BELOW, regional weighting and band gains.
+    template <SimdPath path>
     void splitSide(const float* left, const float* right, int length, Stretch& stretch) noexcept;
     // Band meters, and the ASSIST band energies while a run is active.
-    template <bool withAssist>
+    template <SimdPath path, bool withAssist>
     void measureBands(int length, const Stretch& stretch) noexcept;
     // Broadband meters and the output stage.
+    template <SimdPath path>
     void writeOutput(float* left, float* right, int length, const Stretch& stretch) noexcept;
 };
 

@@ -6,7 +6,8 @@
 //   ORVANE_REBASELINE=group  rewrites only that group's digests (e.g. mono-below-moves)
 //
 // and the test then fails, naming what it rewrote, so a re-baseline never passes
-// silently. The digests hold for one platform and its maths library.
+// silently. The digests hold for one platform and its maths library. Every render
+// runs on each vector path the processor supports, and each must match the table.
 
 #include "EngineTestSupport.h"
 
@@ -239,22 +240,36 @@ TEST(GoldenRender, EveryRenderMatchesItsCommittedDigest)
 
     Table table = readTable(tablePath);
     std::vector<std::string> rewritten;
+    using Path = ImageEngine::SimdPath;
+    const Path chosen = ImageEngine::simdPath();
+    std::vector<Path> paths { Path::sse2 };
+    if (ImageEngine::avx2Supported())
+        paths.push_back(Path::avx2);
+    else
+        std::printf("This processor has no AVX2: only the SSE2 path is checked.\n");
+
     for (const auto& c : cases())
-    {
-        SCOPED_TRACE(c.name);
-        const std::string digest = render(c);
-        if (! which.empty() && (which == "1" || which == c.group))
+        for (const Path path : paths)
         {
-            if (table[c.name] != std::make_pair(std::string(c.group), digest))
-                rewritten.push_back(c.name);
-            table[c.name] = { c.group, digest };
-            continue;
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(path == Path::avx2 ? "AVX2 path" : "SSE2 path");
+            ImageEngine::useSimdPath(path);
+            ASSERT_EQ(ImageEngine::simdPath(), path);
+            const std::string digest = render(c);
+            ImageEngine::useSimdPath(chosen);
+            if (! which.empty() && (which == "1" || which == c.group))
+            {
+                if (table[c.name] != std::make_pair(std::string(c.group), digest))
+                    rewritten.push_back(c.name);
+                ASSERT_EQ(path, paths.front()) << "the vector paths disagree; a re-baseline cannot fix that";
+                table[c.name] = { c.group, digest };
+                continue;
+            }
+            const auto found = table.find(c.name);
+            ASSERT_NE(found, table.end()) << "no digest committed for this render; run with ORVANE_REBASELINE=" << c.group;
+            EXPECT_EQ(found->second.first, c.group);
+            EXPECT_EQ(found->second.second, digest) << "the render changed";
         }
-        const auto found = table.find(c.name);
-        ASSERT_NE(found, table.end()) << "no digest committed for this render; run with ORVANE_REBASELINE=" << c.group;
-        EXPECT_EQ(found->second.first, c.group);
-        EXPECT_EQ(found->second.second, digest) << "the render changed";
-    }
 
     if (! which.empty())
     {
