@@ -118,16 +118,45 @@ void runProcessor(benchmark::State& state, Case which)
 
 // 72 independent sections per sample: the engine's one high-pass, two region
 // filters, nine crossovers and three banks of ten two-section band-passes.
-void bareBiquads(benchmark::State& state)
+constexpr int bareSections = 72;
+struct BareBank
+{
+    double b0[bareSections], b1[bareSections], b2[bareSections], a1[bareSections], a2[bareSections],
+        s1[bareSections] {}, s2[bareSections] {};
+};
+
+inline void bareBlock(BareBank& k, const float* x)
+{
+    for (int n = 0; n < blockSize; ++n)
+    {
+        const double in = x[n];
+        for (int i = 0; i < bareSections; ++i)
+        {
+            const double y = k.b0[i] * in + k.s1[i];
+            k.s1[i] = k.b1[i] * in - k.a1[i] * y + k.s2[i];
+            k.s2[i] = k.b2[i] * in - k.a2[i] * y;
+        }
+    }
+}
+
+void bareBlockBaseline(BareBank& k, const float* x) { bareBlock(k, x); }
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The same loop with 256-bit vectors (no fused multiply-adds): the floor of the
+// engine's AVX2 path.
+__attribute__((target("avx2"))) void bareBlockAvx2(BareBank& k, const float* x) { bareBlock(k, x); }
+#endif
+
+void bareBiquads(benchmark::State& state, bool avx2)
 {
     flushDenormals();
-    constexpr int sections = 72;
-    struct Bank
+    if (avx2 && ! ImageEngine::avx2Supported())
     {
-        double b0[sections], b1[sections], b2[sections], a1[sections], a2[sections], s1[sections] {}, s2[sections] {};
-    };
-    auto bank = std::make_unique<Bank>();
-    for (int i = 0; i < sections; ++i)
+        state.SkipWithError("no AVX2");
+        return;
+    }
+    auto bank = std::make_unique<BareBank>();
+    for (int i = 0; i < bareSections; ++i)
     {
         kr::stereo::Biquad design;
         design.setBandpass(30.0 * (1 + i), sampleRate);
@@ -142,18 +171,13 @@ void bareBiquads(benchmark::State& state)
     for (auto _ : state)
     {
         const float* x = input.data() + (block % numBlocks) * blockSize;
-        Bank& k = *bank;
-        for (int n = 0; n < blockSize; ++n)
-        {
-            const double in = x[n];
-            for (int i = 0; i < sections; ++i)
-            {
-                const double y = k.b0[i] * in + k.s1[i];
-                k.s1[i] = k.b1[i] * in - k.a1[i] * y + k.s2[i];
-                k.s2[i] = k.b2[i] * in - k.a2[i] * y;
-            }
-        }
-        benchmark::DoNotOptimize(k.s1);
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+        if (avx2)
+            bareBlockAvx2(*bank, x);
+        else
+#endif
+            bareBlockBaseline(*bank, x);
+        benchmark::DoNotOptimize(bank->s1);
         benchmark::ClobberMemory();
         ++block;
     }
@@ -194,7 +218,8 @@ BENCHMARK_CAPTURE(runProcessor, defaults, Case::defaults);
 BENCHMARK_CAPTURE(runProcessor, safe_held_width220, Case::safeHeld);
 BENCHMARK_CAPTURE(runProcessor, assist_active, Case::assist);
 BENCHMARK_CAPTURE(runProcessor, retune_every_block, Case::retune);
-BENCHMARK(bareBiquads)->Name("bare_72_biquads");
+BENCHMARK_CAPTURE(bareBiquads, baseline, false)->Name("bare_72_biquads");
+BENCHMARK_CAPTURE(bareBiquads, avx2, true)->Name("bare_72_biquads_avx2");
 
 int main(int argc, char** argv)
 {
