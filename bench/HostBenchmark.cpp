@@ -4,7 +4,7 @@
 // process call counts. Rounds interleave every plug-in and setting so that load from
 // other programs spreads over all of them; the summary gives medians over rounds.
 //
-//   orvane_host_bench [rounds]
+//   orvane_host_bench [rounds] [another Orvane.vst3, e.g. an earlier build to compare]
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -142,7 +142,8 @@ int main(int argc, char** argv)
                 run.format = std::make_unique<juce::VST3PluginFormat>();
             else
                 run.format = std::make_unique<juce::LV2PluginFormat>();
-            run.instance = load(*run.format, orvane ? juce::String(ORVANE_VST3_BUNDLE) : juce::String(calfUri));
+            const juce::String bundle = argc > 2 ? juce::String(argv[2]) : juce::String(ORVANE_VST3_BUNDLE);
+            run.instance = load(*run.format, orvane ? bundle : juce::String(calfUri));
             if (run.instance == nullptr)
             {
                 std::fprintf(stderr, "could not load %s\n", run.plugin.c_str());
