@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -50,6 +51,7 @@ std::vector<float> noise(std::uint64_t seed, int n)
 enum class Case
 {
     neutral,
+    defaults, // the parameter defaults: the retune case without its retunes
     safeHeld,
     assist,
     retune
@@ -116,16 +118,45 @@ void runProcessor(benchmark::State& state, Case which)
 
 // 72 independent sections per sample: the engine's one high-pass, two region
 // filters, nine crossovers and three banks of ten two-section band-passes.
-void bareBiquads(benchmark::State& state)
+constexpr int bareSections = 72;
+struct BareBank
+{
+    double b0[bareSections], b1[bareSections], b2[bareSections], a1[bareSections], a2[bareSections],
+        s1[bareSections] {}, s2[bareSections] {};
+};
+
+inline void bareBlock(BareBank& k, const float* x)
+{
+    for (int n = 0; n < blockSize; ++n)
+    {
+        const double in = x[n];
+        for (int i = 0; i < bareSections; ++i)
+        {
+            const double y = k.b0[i] * in + k.s1[i];
+            k.s1[i] = k.b1[i] * in - k.a1[i] * y + k.s2[i];
+            k.s2[i] = k.b2[i] * in - k.a2[i] * y;
+        }
+    }
+}
+
+void bareBlockBaseline(BareBank& k, const float* x) { bareBlock(k, x); }
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The same loop with 256-bit vectors (no fused multiply-adds): the floor of the
+// engine's AVX2 path.
+__attribute__((target("avx2"))) void bareBlockAvx2(BareBank& k, const float* x) { bareBlock(k, x); }
+#endif
+
+void bareBiquads(benchmark::State& state, bool avx2)
 {
     flushDenormals();
-    constexpr int sections = 72;
-    struct Bank
+    if (avx2 && ! ImageEngine::avx2Supported())
     {
-        double b0[sections], b1[sections], b2[sections], a1[sections], a2[sections], s1[sections] {}, s2[sections] {};
-    };
-    auto bank = std::make_unique<Bank>();
-    for (int i = 0; i < sections; ++i)
+        state.SkipWithError("no AVX2");
+        return;
+    }
+    auto bank = std::make_unique<BareBank>();
+    for (int i = 0; i < bareSections; ++i)
     {
         kr::stereo::Biquad design;
         design.setBandpass(30.0 * (1 + i), sampleRate);
@@ -140,24 +171,20 @@ void bareBiquads(benchmark::State& state)
     for (auto _ : state)
     {
         const float* x = input.data() + (block % numBlocks) * blockSize;
-        Bank& k = *bank;
-        for (int n = 0; n < blockSize; ++n)
-        {
-            const double in = x[n];
-            for (int i = 0; i < sections; ++i)
-            {
-                const double y = k.b0[i] * in + k.s1[i];
-                k.s1[i] = k.b1[i] * in - k.a1[i] * y + k.s2[i];
-                k.s2[i] = k.b2[i] * in - k.a2[i] * y;
-            }
-        }
-        benchmark::DoNotOptimize(k.s1);
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+        if (avx2)
+            bareBlockAvx2(*bank, x);
+        else
+#endif
+            bareBlockBaseline(*bank, x);
+        benchmark::DoNotOptimize(bank->s1);
         benchmark::ClobberMemory();
         ++block;
     }
 }
 
-// Keeps the best CPU time per block of each case (over repetitions) for the summary.
+// Collects the CPU time per block of every repetition of each case; the summary
+// gives the median, so a repetition disturbed by other programs does not decide it.
 class SummaryReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -165,47 +192,65 @@ public:
     {
         for (const auto& run : runs)
             if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-            {
-                const std::string name = run.run_name.str();
-                const double ns = run.GetAdjustedCPUTime();
-                auto [it, inserted] = nsPerBlock.emplace(name, ns);
-                if (! inserted && ns < it->second)
-                    it->second = ns;
-            }
+                samples[run.run_name.str()].push_back(run.GetAdjustedCPUTime());
         ConsoleReporter::ReportRuns(runs);
     }
 
-    std::map<std::string, double> nsPerBlock;
+    std::map<std::string, double> medians() const
+    {
+        std::map<std::string, double> out;
+        for (auto [name, v] : samples)
+        {
+            std::sort(v.begin(), v.end());
+            const auto n = v.size();
+            out[name] = n % 2 == 1 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+        }
+        return out;
+    }
+
+    std::map<std::string, std::vector<double>> samples;
 };
 
 } // namespace
 
 BENCHMARK_CAPTURE(runProcessor, neutral, Case::neutral);
+BENCHMARK_CAPTURE(runProcessor, defaults, Case::defaults);
 BENCHMARK_CAPTURE(runProcessor, safe_held_width220, Case::safeHeld);
 BENCHMARK_CAPTURE(runProcessor, assist_active, Case::assist);
 BENCHMARK_CAPTURE(runProcessor, retune_every_block, Case::retune);
-BENCHMARK(bareBiquads)->Name("bare_72_biquads");
+BENCHMARK_CAPTURE(bareBiquads, baseline, false)->Name("bare_72_biquads");
+BENCHMARK_CAPTURE(bareBiquads, avx2, true)->Name("bare_72_biquads_avx2");
 
 int main(int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce; // the processor owns a message-thread timer
+    // ORVANE_SIMD=sse2 measures the baseline path on a processor that has AVX2.
+    if (const char* simd = std::getenv("ORVANE_SIMD"); simd != nullptr && std::string(simd) == "sse2")
+        ImageEngine::useSimdPath(ImageEngine::SimdPath::sse2);
+    std::printf("engine path: %s\n", ImageEngine::simdPath() == ImageEngine::SimdPath::avx2 ? "AVX2" : "SSE2");
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    const auto bare = reporter.nsPerBlock.find("bare_72_biquads");
+    const auto nsPerBlock = reporter.medians();
+    const auto bare = nsPerBlock.find("bare_72_biquads");
     std::printf("\n%-34s %14s %14s %16s\n", "case (48 kHz, 512-sample blocks)", "ns per sample", "real-time x", "vs bare loop");
-    for (const auto& [name, ns] : reporter.nsPerBlock)
+    for (const auto& [name, ns] : nsPerBlock)
     {
         const double nsPerSample = ns / blockSize;
         const double realTime = (blockSize / sampleRate) / (ns * 1e-9);
-        if (bare != reporter.nsPerBlock.end() && bare->second > 0.0)
+        if (bare != nsPerBlock.end() && bare->second > 0.0)
             std::printf("%-34s %14.1f %14.0f %15.2fx\n", name.c_str(), nsPerSample, realTime, ns / bare->second);
         else
             std::printf("%-34s %14.1f %14.0f %16s\n", name.c_str(), nsPerSample, realTime, "-");
     }
+    // The retune case differs from the defaults case only by one retune per block.
+    const auto retune = nsPerBlock.find("runProcessor/retune_every_block"), plain = nsPerBlock.find("runProcessor/defaults");
+    if (retune != nsPerBlock.end() && plain != nsPerBlock.end())
+        std::printf("\nretune: %.1f us (median retune_every_block minus median defaults, per block)\n",
+                    (retune->second - plain->second) * 1e-3);
     benchmark::Shutdown();
     return 0;
 }

@@ -42,4 +42,15 @@ BandCentres computeBandCentres(float tuneOnValue, float tuneKeyValue, float pitc
     return centres;
 }
 
+std::array<BandCentres, numCentreSets> allBandCentreSets()
+{
+    std::array<BandCentres, numCentreSets> sets {};
+    sets[0] = fixedBandCentres;
+    for (int pitch = 0; pitch < 2; ++pitch)
+        for (int key = 0; key < 12; ++key)
+            sets[static_cast<std::size_t>(1 + pitch * 12 + key)]
+                = computeBandCentres(1.0f, static_cast<float>(key), static_cast<float>(pitch));
+    return sets;
+}
+
 } // namespace kr::stereo

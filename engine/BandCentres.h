@@ -16,4 +16,8 @@ inline constexpr BandCentres fixedBandCentres { 31.25, 62.5, 125.0, 250.0, 500.0
 // a change by exact comparison.
 BandCentres computeBandCentres(float tuneOnValue, float tuneKeyValue, float pitchValue);
 
+// Every set computeBandCentres can return: the fixed grid, then 12 keys at each pitch.
+inline constexpr int numCentreSets = 25;
+std::array<BandCentres, numCentreSets> allBandCentreSets();
+
 } // namespace kr::stereo

@@ -7,6 +7,7 @@
 #include "engine/Meters.h"
 
 #include <atomic>
+#include <memory>
 
 namespace kr::stereo {
 
@@ -26,7 +27,8 @@ public:
     static constexpr int controlPeriod = 32;
     static constexpr int ringSize = 29;
 
-    ImageEngine() noexcept;
+    // Allocates the table of designed tunings; everything else is in place.
+    ImageEngine();
     ImageEngine(const ImageEngine&) = delete;
     ImageEngine& operator=(const ImageEngine&) = delete;
 
@@ -36,8 +38,9 @@ public:
     // number keeps the previous rate, so no coefficient can become NaN.
     void prepare(double sampleRate, const EngineParams& snapshot);
 
-    // Recomputes every frequency-dependent coefficient from centres and the current
-    // rate. Filter states, gains and statistics stay as they are.
+    // Sets every frequency-dependent coefficient for centres at the current rate.
+    // Filter states, gains and statistics stay as they are. The sets the parameters
+    // can produce are designed at prepare, so on the audio thread this only copies.
     void retune(const BandCentres& centres) noexcept;
 
     // Clears filter states, gains and statistics, then publishes.
@@ -54,6 +57,18 @@ public:
 
     // The SAFE step run every controlPeriod samples: writes ten band-gain targets.
     void governorStep(double* targets) noexcept;
+
+    // The vector width of the per-sample chain and the SAFE step. Both paths give
+    // the same bits; the wider one is chosen at start-up where the processor has it.
+    enum class SimdPath
+    {
+        sse2,
+        avx2
+    };
+    static bool avx2Supported() noexcept;
+    static SimdPath simdPath() noexcept;
+    // Forces a path for every engine (tests, benchmarks); AVX2 only where supported.
+    static void useSimdPath(SimdPath path) noexcept;
 
     double publishedMidEnergy(int band) const noexcept;
     double publishedSideEnergy(int band) const noexcept;
@@ -133,20 +148,51 @@ public:
     static_assert(std::atomic<double>::is_always_lock_free);
 
 private:
+    // Everything retune derives from one set of centres at one rate.
+    struct Tuning
+    {
+        BandCentres centres {};
+        double clampedCentres[numBands];
+        double crossovers[numCrossovers];
+        LaneCoefficients<numCrossovers> crossoverLowpass;
+        Biquad regionLowpass, regionHighpass;
+        LaneCoefficients<numBands> bandPass;
+        double overlap[numBands][numBands][numBands];
+        double overlapByBand[numBands][numBands][numBands];
+    };
+
+    static void designTuning(const BandCentres& centres, double fs, Tuning& tuning) noexcept;
+    void applyTuning(const Tuning& tuning) noexcept;
+    // Designs every set of centres the parameters can produce, once per rate.
+    void prepareTunings() noexcept;
+
+    // numCentreSets designs for tuningRate, plus one spare for any other centres.
+    std::unique_ptr<Tuning[]> tunings = std::make_unique<Tuning[]>(numCentreSets + 1);
+    double tuningRate = 0.0;
+
     // Signals of the chain between two control ticks.
     struct Stretch
     {
         double mid[controlPeriod], side[controlPeriod], s2[controlPeriod], s3[controlPeriod];
     };
 
+    static const double trimLogFloor, trimLogCeiling;
+
     void setTargets() noexcept;
     void designMonoBelowHighpass() noexcept;
+    // The block's samples in stretches that end at control ticks.
+    template <SimdPath path>
+    void runStretches(float* left, float* right, int numSamples, bool assistActive) noexcept;
+    template <SimdPath path>
+    void governorStepOn(double* targets) noexcept;
     // Mid/side, MONO BELOW, regional weighting and band gains.
+    template <SimdPath path>
     void splitSide(const float* left, const float* right, int length, Stretch& stretch) noexcept;
     // Band meters, and the ASSIST band energies while a run is active.
-    template <bool withAssist>
+    template <SimdPath path, bool withAssist>
     void measureBands(int length, const Stretch& stretch) noexcept;
     // Broadband meters and the output stage.
+    template <SimdPath path>
     void writeOutput(float* left, float* right, int length, const Stretch& stretch) noexcept;
 };
 

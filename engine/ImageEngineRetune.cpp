@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <numbers>
 
 namespace kr::stereo {
@@ -16,36 +17,42 @@ inline Complex response(const Biquad& s, const Complex& u, const Complex& u2) no
     return (s.b0 + s.b1 * u + s.b2 * u2) / (1.0 + s.a1 * u + s.a2 * u2);
 }
 
+inline void copyCoefficients(Biquad& to, const Biquad& from) noexcept
+{
+    to.b0 = from.b0;
+    to.b1 = from.b1;
+    to.b2 = from.b2;
+    to.a1 = from.a1;
+    to.a2 = from.a2;
+}
+
 } // namespace
 
-void ImageEngine::retune(const BandCentres& centres) noexcept
+void ImageEngine::designTuning(const BandCentres& centres, double fs, Tuning& t) noexcept
 {
-    const double fs = sampleRate;
     const double centreLimit = 0.42 * fs;
     const double crossoverLimit = 0.45 * fs;
 
+    t.centres = centres;
     for (int i = 0; i < numBands; ++i)
-        clampedCentres[i] = std::min(centres[static_cast<std::size_t>(i)], centreLimit);
+        t.clampedCentres[i] = std::min(centres[static_cast<std::size_t>(i)], centreLimit);
     for (int k = 0; k < numCrossovers; ++k)
-        crossovers[k] = std::sqrt(clampedCentres[k] * clampedCentres[k + 1]);
+        t.crossovers[k] = std::sqrt(t.clampedCentres[k] * t.clampedCentres[k + 1]);
 
     Biquad crossoverDesign[numCrossovers];
     for (int k = 0; k < numCrossovers; ++k)
     {
-        crossoverDesign[k].setLowpass(std::min(crossovers[k], crossoverLimit), fs);
-        crossoverLowpass.setCoefficients(k, crossoverDesign[k]);
+        crossoverDesign[k].setLowpass(std::min(t.crossovers[k], crossoverLimit), fs);
+        t.crossoverLowpass.setCoefficients(k, crossoverDesign[k]);
     }
-    regionLowpass.setLowpass(std::min(crossovers[2], crossoverLimit), fs);
-    regionHighpass.setHighpass(std::min(crossovers[6], crossoverLimit), fs);
+    t.regionLowpass.setLowpass(std::min(t.crossovers[2], crossoverLimit), fs);
+    t.regionHighpass.setHighpass(std::min(t.crossovers[6], crossoverLimit), fs);
 
     Biquad bandDesign[numBands];
     for (int b = 0; b < numBands; ++b)
     {
-        bandDesign[b].setBandpass(std::min(clampedCentres[b], centreLimit), fs);
-        midBand.setCoefficients(b, bandDesign[b]);
-        preBand.setCoefficients(b, bandDesign[b]);
-        postBand.setCoefficients(b, bandDesign[b]);
-        rawSideBand.setCoefficients(b, bandDesign[b]);
+        bandDesign[b].setBandpass(std::min(t.clampedCentres[b], centreLimit), fs);
+        t.bandPass.setCoefficients(b, bandDesign[b]);
     }
 
     // Overlap matrices: for each band, the side path's power gain as a quadratic form
@@ -54,7 +61,7 @@ void ImageEngine::retune(const BandCentres& centres) noexcept
     for (int b = 0; b < numBands; ++b)
         for (int j = 0; j < numBands; ++j)
             for (int k = 0; k < numBands; ++k)
-                overlap[b][j][k] = 0.0;
+                t.overlap[b][j][k] = 0.0;
 
     const double ratio = std::pow(0.49 * fs / 8.0, 1.0 / 159.0);
     double f = 8.0;
@@ -90,7 +97,7 @@ void ImageEngine::retune(const BandCentres& centres) noexcept
             weightSum[b] += weight;
             for (int j = 0; j < numBands; ++j)
                 for (int k = 0; k < numBands; ++k)
-                    overlap[b][j][k] += weight * cross[j][k];
+                    t.overlap[b][j][k] += weight * cross[j][k];
         }
     }
 
@@ -100,10 +107,49 @@ void ImageEngine::retune(const BandCentres& centres) noexcept
         for (int j = 0; j < numBands; ++j)
             for (int k = 0; k < numBands; ++k)
             {
-                overlap[b][j][k] /= divisor;
-                overlapByBand[j][k][b] = overlap[b][j][k];
+                t.overlap[b][j][k] /= divisor;
+                t.overlapByBand[j][k][b] = t.overlap[b][j][k];
             }
     }
+}
+
+void ImageEngine::applyTuning(const Tuning& t) noexcept
+{
+    std::memcpy(clampedCentres, t.clampedCentres, sizeof clampedCentres);
+    std::memcpy(crossovers, t.crossovers, sizeof crossovers);
+    static_cast<LaneCoefficients<numCrossovers>&>(crossoverLowpass) = t.crossoverLowpass;
+    copyCoefficients(regionLowpass, t.regionLowpass);
+    copyCoefficients(regionHighpass, t.regionHighpass);
+    for (BandPassBank* bank : { &midBand, &preBand, &postBand, &rawSideBand })
+        static_cast<LaneCoefficients<numBands>&>(*bank) = t.bandPass;
+    std::memcpy(overlap, t.overlap, sizeof overlap);
+    std::memcpy(overlapByBand, t.overlapByBand, sizeof overlapByBand);
+}
+
+void ImageEngine::prepareTunings() noexcept
+{
+    if (tuningRate == sampleRate)
+        return;
+    const auto sets = allBandCentreSets();
+    for (std::size_t i = 0; i < sets.size(); ++i)
+        designTuning(sets[i], sampleRate, tunings[i]);
+    tuningRate = sampleRate;
+}
+
+void ImageEngine::retune(const BandCentres& centres) noexcept
+{
+    // The centres come from the parameters, so they are one of the sets designed at
+    // prepare; anything else (a fresh engine, a direct call) is designed here.
+    if (tuningRate == sampleRate)
+        for (int i = 0; i < numCentreSets; ++i)
+            if (tunings[i].centres == centres)
+            {
+                applyTuning(tunings[i]);
+                return;
+            }
+    Tuning& spare = tunings[numCentreSets];
+    designTuning(centres, sampleRate, spare);
+    applyTuning(spare);
 }
 
 } // namespace kr::stereo

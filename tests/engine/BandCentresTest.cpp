@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -74,4 +75,19 @@ TEST(BandCentres, OutOfRangeChoicesClampOrFallBackTo440)
                   computeBandCentres(1.0f, static_cast<float>(c.sameKey), static_cast<float>(c.samePitch)))
             << c.key << " " << c.pitch;
     EXPECT_NE(computeBandCentres(1.0f, 3.0f, 1.0f), computeBandCentres(1.0f, 3.0f, 0.0f));
+}
+
+TEST(BandCentres, EveryParameterValueGivesOneOfTheListedSets)
+{
+    // The engine designs the listed sets ahead of time; a set missing from the list
+    // would be designed on the audio thread.
+    const auto sets = kr::stereo::allBandCentreSets();
+    for (std::size_t i = 0; i < sets.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j)
+            EXPECT_NE(sets[i], sets[j]) << i << " " << j;
+    for (float tuneOn : { 0.0f, 1.0f })
+        for (float key = -2.0f; key <= 14.0f; key += 0.25f)
+            for (float pitch : { -1.0f, 0.0f, 0.5f, 1.0f, 1.5f, 2.0f })
+                EXPECT_NE(std::find(sets.begin(), sets.end(), computeBandCentres(tuneOn, key, pitch)), sets.end())
+                    << tuneOn << " " << key << " " << pitch;
 }

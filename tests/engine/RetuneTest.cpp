@@ -195,3 +195,31 @@ TEST(Retune, BanksMatchSeparateSectionsBitForBit)
             ASSERT_EQ(z[k], single[k].process(x)) << "crossover " << k << " sample " << n;
     }
 }
+
+TEST(Retune, DesignsPreparedAheadMatchADesignFromScratchBitForBit)
+{
+    // A prepared engine copies the designs made at prepare; an engine whose rate was
+    // never prepared designs from scratch. Both must hold the same bits.
+    for (double fs : { 32000.0, 44100.0, 96000.0 })
+        for (const auto& centres : kr::stereo::allBandCentreSets())
+        {
+            auto copied = preparedEngine(fs, EngineParams {});
+            auto designed = std::make_unique<ImageEngine>();
+            designed->sampleRate = fs;
+            copied->retune(centres);
+            designed->retune(centres);
+
+            const auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+            SCOPED_TRACE(fs);
+            SCOPED_TRACE(centres[0]);
+            EXPECT_TRUE(same(copied->clampedCentres, designed->clampedCentres));
+            EXPECT_TRUE(same(copied->crossovers, designed->crossovers));
+            EXPECT_TRUE(same(copied->crossoverLowpass, designed->crossoverLowpass));
+            EXPECT_TRUE(same(copied->regionLowpass, designed->regionLowpass));
+            EXPECT_TRUE(same(copied->regionHighpass, designed->regionHighpass));
+            for (const auto* bank : { &copied->midBand, &copied->preBand, &copied->postBand, &copied->rawSideBand })
+                EXPECT_TRUE(same(*bank, designed->midBand));
+            EXPECT_TRUE(same(copied->overlap, designed->overlap));
+            EXPECT_TRUE(same(copied->overlapByBand, designed->overlapByBand));
+        }
+}
