@@ -88,6 +88,9 @@ def label(pid, name, leader, leader_name):
         return f"host ({name})"
     if name == leader_name:
         return f"helper ({name} child)"
+    # The framework's web-view helper runs from a temporary copy with a random name.
+    if name.startswith("temp_"):
+        return "web view helper (temp_*)"
     return name
 
 

@@ -36,12 +36,14 @@ const KINDS = [
 ];
 const kindOf = (name) => (KINDS.find(([, re]) => re.test(name)) || ['other'])[0];
 
-// Self time (own duration minus nested events) per kind, over the renderer's threads.
 const names = new Map();
+// Self time (own CPU time minus that of nested events) per kind, over the
+// renderer's threads. Thread time (tdur) rather than wall time: the machine may
+// be busy with other work, which must not count as the page's.
 function selfTimes(events) {
   const threads = new Map();
   for (const e of events) {
-    if (e.ph !== 'X' || typeof e.dur !== 'number') continue;
+    if (e.ph !== 'X' || typeof e.dur !== 'number' || typeof e.tdur !== 'number') continue;
     const key = e.pid + ':' + e.tid;
     if (!threads.has(key)) threads.set(key, []);
     threads.get(key).push(e);
@@ -53,9 +55,9 @@ function selfTimes(events) {
     const self = new Map();
     for (const e of list) {
       while (stack.length && stack[stack.length - 1].ts + stack[stack.length - 1].dur <= e.ts) stack.pop();
-      self.set(e, e.dur);
+      self.set(e, e.tdur);
       const parent = stack[stack.length - 1];
-      if (parent) self.set(parent, self.get(parent) - e.dur);
+      if (parent) self.set(parent, self.get(parent) - e.tdur);
       stack.push(e);
     }
     for (const [e, t] of self) {
@@ -126,10 +128,10 @@ try {
   await done;
   const t = selfTimes(events);
   if (process.env.BENCH_NAMES) console.log([...names].sort((a, b) => b[1] - a[1]).slice(0, 40));
-  const frames = events.filter((e) => e.name === 'ProxyMain::BeginMainFrame::commit').length;
+  const frames = events.filter((e) => e.ph === 'X' && e.name === 'ProxyMain::BeginMainFrame::commit').length;
   const per = (ms) => ((ms / updates) * 1000).toFixed(0).padStart(6);
   console.log(`${updates} meters updates in ${SECONDS} s (30 Hz, page clock at 30 Hz too); ${frames} frames committed`);
-  console.log('time per update on the page threads (self time), microseconds:');
+  console.log("CPU time per update on the page's threads (self time), microseconds:");
   console.log(`  scripting ${per(t.scripting)}`);
   console.log(`  style     ${per(t.style)}`);
   console.log(`  layout    ${per(t.layout)}`);
