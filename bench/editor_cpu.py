@@ -54,6 +54,24 @@ def cpu_ticks(pid):
     return int(fields[11]) + int(fields[12])
 
 
+def thread_ticks(pid):
+    """utime + stime per thread name of one process."""
+    out = {}
+    try:
+        tasks = list(Path(f"/proc/{pid}/task").iterdir())
+    except OSError:
+        return out
+    for task in tasks:
+        try:
+            raw = (task / "stat").read_text()
+        except OSError:
+            continue
+        name = raw[raw.index("(") + 1:raw.rindex(")")]
+        fields = raw[raw.rindex(")") + 2:].split()
+        out[name] = out.get(name, 0) + int(fields[11]) + int(fields[12])
+    return out
+
+
 def stat_fields(pid):
     try:
         raw = Path(f"/proc/{pid}/stat").read_text()
@@ -164,7 +182,7 @@ def wait_for(what, test, timeout):
     die(f"timed out waiting for {what}")
 
 
-def run_scenario(name, argv, env, settle, seconds):
+def run_scenario(name, argv, env, settle, seconds, threads=False):
     client = "orvbench"
     proc = subprocess.Popen(argv, env=env, stdin=subprocess.PIPE,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
@@ -179,11 +197,13 @@ def run_scenario(name, argv, env, settle, seconds):
         if proc.poll() is not None:
             die(f"{name}: the host ended early")
         before = {}
+        threads_before = {}
         for pid, pname in members(proc.pid).items():
             t = cpu_ticks(pid)
             if t is not None:
                 before[pid] = t
                 seen[pid] = pname
+                threads_before[pid] = thread_ticks(pid)
         t0 = time.monotonic()
         time.sleep(seconds)
         after = {}
@@ -194,6 +214,14 @@ def run_scenario(name, argv, env, settle, seconds):
                 seen[pid] = pname
         elapsed = time.monotonic() - t0
         leader_name = seen.get(proc.pid, "")
+        if threads:
+            # Where each process spends its time, thread by thread (for profiling).
+            for pid in after:
+                now = thread_ticks(pid)
+                was = threads_before.get(pid, {})
+                busy = sorted(((100.0 * (v - was.get(k, 0)) / TICK / elapsed, k) for k, v in now.items()), reverse=True)
+                print(f"    {label(pid, seen[pid], proc.pid, leader_name)}: " +
+                      ", ".join(f"{k} {v:.2f}" for v, k in busy[:6] if v > 0))
         shares = {}
         for pid, t in after.items():
             key = label(pid, seen[pid], proc.pid, leader_name)
@@ -213,6 +241,7 @@ def main():
     ap.add_argument("--settle", type=float, default=10.0, help="seconds between start and measurement")
     ap.add_argument("--repeat", type=int, default=3)
     ap.add_argument("--only", help="comma-separated scenarios to run")
+    ap.add_argument("--threads", action="store_true", help="also print each process's busiest threads")
     args = ap.parse_args()
 
     bundle = Path(args.bundle)
@@ -274,7 +303,8 @@ def main():
             results = {k: [] for k in scenarios}
             for r in range(args.repeat):
                 for name, (argv, lv2_path) in scenarios.items():
-                    shares = run_scenario(name, argv, dict(env, LV2_PATH=lv2_path), args.settle, args.seconds)
+                    shares = run_scenario(name, argv, dict(env, LV2_PATH=lv2_path), args.settle, args.seconds,
+                                          args.threads)
                     results[name].append(shares)
                     print(f"run {r + 1} {name}: total {sum(shares.values()):.2f} %  " +
                           "  ".join(f"{k} {v:.2f}" for k, v in sorted(shares.items())), flush=True)
