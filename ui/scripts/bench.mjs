@@ -3,7 +3,7 @@
 // (a script text evaluated in the page), records a performance trace and prints
 // the main thread's time per update, split into scripting, style, layout and paint.
 //
-//   npm run bench [-- --seconds 10]
+//   npm run bench [-- --seconds 10] [--page other.html]
 //
 // The meter values follow a fixed sequence, so every run draws the same pictures.
 import { createRequire } from 'node:module';
@@ -15,7 +15,7 @@ import path from 'node:path';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const ui = path.resolve(here, '..');
-const PAGE = path.join(ui, 'dist', 'Orvane embed.html');
+const PAGE_BUILT = path.join(ui, 'dist', 'Orvane embed.html');
 const require = createRequire(path.join(ui, 'package.json'));
 const { chromium } = require('playwright-core');
 const { EMBED_FIX } = await import(pathToFileURL(path.resolve(ui, '../tests/ui/browser/page-harness.mjs')).href);
@@ -25,6 +25,8 @@ const arg = (name, fallback) => {
   return i > 0 ? process.argv[i + 1] : fallback;
 };
 const SECONDS = +arg('seconds', 10);
+// Another build of the page (an older one, say) can be measured the same way.
+const PAGE = path.resolve(arg('page', PAGE_BUILT));
 
 // Trace event names by the kind of work they are (Chromium's trace names). The
 // parsing of markup a script hands to innerHTML counts as scripting.
