@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace orvane::page
 {
@@ -203,33 +204,72 @@ juce::String paramPush (juce::AudioProcessorValueTreeState& params, const std::a
     return js;
 }
 
+namespace
+{
+// Fixed-point text appended in place, as fixed() writes it; the meters call is
+// built about 30 times a second, so its numbers go straight into one buffer.
+void appendFixed (std::string& out, double value, int decimals)
+{
+    char buffer[400];
+    const auto result = std::to_chars (buffer, buffer + sizeof (buffer), value, std::chars_format::fixed, decimals);
+    if (result.ec != std::errc())
+        out += '0';
+    else
+        out.append (buffer, (size_t) (result.ptr - buffer));
+}
+} // namespace
+
 juce::String metersJs (const kr::stereo::Meters& meters, double width, double trimLow, double trimMid, double trimHigh)
 {
     constexpr auto relaxed = std::memory_order_relaxed;
-    juce::String corr, held, given;
+    constexpr int bands = 10;
+    double corr[bands], given[bands];
+    bool held[bands];
 
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < bands; ++i)
     {
-        const auto* sep = i == 0 ? "" : ",";
         const double trim = i <= 2 ? trimLow : (i <= 6 ? trimMid : trimHigh);
         const double asked = juce::jlimit (0.0, 220.0, width + trim);
         const float heldGain = meters.bandHeld[i].load (relaxed);
-
-        corr << sep << fixed (meters.bandCorr[i].load (relaxed), 3);
-        held << sep << (heldGain < 0.99f ? "true" : "false");
-        given << sep << fixed (asked * (double) heldGain, 1);
+        corr[i] = meters.bandCorr[i].load (relaxed);
+        held[i] = heldGain < 0.99f;
+        given[i] = asked * (double) heldGain;
     }
 
-    juce::String js ("if(window.KR&&KR.setMeters)KR.setMeters({correlation:");
-    js << fixed (meters.correlation.load (relaxed), 3)
-       << ",monoLoss:" << fixed (meters.monoLoss.load (relaxed), 2)
-       << ",bandCorr:[" << corr
-       << "],bandHeld:[" << held
-       << "],bandGiven:[" << given << "]"
-       << ",given:" << fixed (meters.given.load (relaxed), 1)
-       << ",monoLossWarn:" << fixed (monoLossWarnDb, 1)
-       << "});";
-    return js;
+    // Room for the whole call at ordinary values: one allocation per call.
+    std::string js;
+    js.reserve (512);
+    js += "if(window.KR&&KR.setMeters)KR.setMeters({correlation:";
+    appendFixed (js, meters.correlation.load (relaxed), 3);
+    js += ",monoLoss:";
+    appendFixed (js, meters.monoLoss.load (relaxed), 2);
+    js += ",bandCorr:[";
+    for (int i = 0; i < bands; ++i)
+    {
+        if (i > 0)
+            js += ',';
+        appendFixed (js, corr[i], 3);
+    }
+    js += "],bandHeld:[";
+    for (int i = 0; i < bands; ++i)
+    {
+        if (i > 0)
+            js += ',';
+        js += held[i] ? "true" : "false";
+    }
+    js += "],bandGiven:[";
+    for (int i = 0; i < bands; ++i)
+    {
+        if (i > 0)
+            js += ',';
+        appendFixed (js, given[i], 1);
+    }
+    js += "],given:";
+    appendFixed (js, meters.given.load (relaxed), 1);
+    js += ",monoLossWarn:";
+    appendFixed (js, monoLossWarnDb, 1);
+    js += "});";
+    return juce::String (js.data(), js.size());
 }
 
 juce::String metersJs (const kr::stereo::Meters& meters, juce::AudioProcessorValueTreeState& params)

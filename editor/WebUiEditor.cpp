@@ -120,7 +120,10 @@ void WebUiEditor::timerCallback()
         return;
     }
 
-    evaluate (page::metersJs (processor.engine.meters, processor.params));
+    // Meters for a window nobody can see (minimised, or hidden by the host) would
+    // only keep the web view busy; the next tick after it shows again brings them.
+    if (browser == nullptr || isShowing())
+        evaluate (page::metersJs (processor.engine.meters, processor.params));
 
     if (readyPending)
     {

@@ -5,6 +5,7 @@
 #include "editor/PageProtocol.h"
 #include "editor/WebUiEditor.h"
 #include "plugin/PluginProcessor.h"
+#include "CountingAllocator.h"
 
 #include <cstring>
 
@@ -258,6 +259,32 @@ TEST (MetersCall, ReadsTheRegionWidthsFromTheParameters)
         m.bandHeld[i] = 1.0f;
     const auto js = page::metersJs (m, proc.params);
     EXPECT_TRUE (js.contains ("bandGiven:[100.0,100.0,100.0,160.0,160.0,160.0,160.0,200.0,200.0,200.0]")) << js;
+}
+
+// The meters call is built about 30 times a second for as long as the editor is
+// open: its text goes into one buffer, with no allocation per number.
+TEST (MetersCall, BuiltWithTwoAllocations)
+{
+    kr::stereo::Meters m;
+    for (int i = 0; i < 10; ++i)
+    {
+        m.bandCorr[i] = -0.987f + 0.1f * (float) i;
+        m.bandHeld[i] = 0.5f;
+    }
+    m.correlation = -0.999f;
+    m.monoLoss = -12.345f;
+    m.given = 219.95f;
+
+    long allocations = 0;
+    juce::String js;
+    {
+        alloc_test::CountAllocations scope;
+        js = page::metersJs (m, 220.0, 50.0, -50.0, 0.0);
+        allocations = scope.count();
+    }
+    EXPECT_TRUE (js.startsWith ("if(window.KR&&KR.setMeters)KR.setMeters({correlation:-0.999,monoLoss:-12.35,")) << js;
+    // The working buffer and the returned text.
+    EXPECT_LE (allocations, 2) << js;
 }
 
 TEST (AssistCalls, Texts)

@@ -25,6 +25,8 @@ import { buildCloud } from './view/gonioView.js';
 
 export const SITE_URL = 'https://www.kestrima.example/?from=orvane';
 const TICK_MS = 33;
+// Meters calls closer together than this carry the page clock's redraws.
+const METERS_GAP_MS = 100;
 // Top to bottom in the KEY list.
 const KEY_ORDER = ['E', 'F', 'F#', 'G', 'G#', 'A', 'A#', 'B', 'C', 'C#', 'D', 'D#'];
 const PITCHES = [440, 432];
@@ -321,17 +323,68 @@ export function createApp(root, send) {
     setStyle(elt, 'color', r.color);
   }
 
+  // Ring colours and read-out of each knob from its value.
+  const KNOB_FACE = {
+    width: (v) => [segRing(v / MAXW), widthText(v)],
+    trimLow: (v) => [segRingBi(v, TRIM), trimText(v)],
+    trimMid: (v) => [segRingBi(v, TRIM), trimText(v)],
+    trimHigh: (v) => [segRingBi(v, TRIM), trimText(v)],
+    monoBelow: (v) => [segRing(monoBelowFraction(v)), monoBelowText(v)],
+    output: (v) => [segRingBi(v, 12), outputText(v)],
+  };
+  const knobDrawn = {};
+  // A knob is redrawn only when its value or its ASSIST ring changes.
+  function drawKnob(key, ring) {
+    const v = state[key];
+    const drawn = knobDrawn[key];
+    if (drawn && drawn.v === v && drawn.ring === ring) return;
+    knobDrawn[key] = { v, ring };
+    const [colors, text] = KNOB_FACE[key](v);
+    knobs[key].update(colors, text, ring);
+  }
+
+  // What the page shows moves only while it can be seen; a hidden page catches
+  // up in one redraw when it is shown again.
+  const isHidden = () => document.visibilityState === 'hidden';
+  let missed = false;
+  // The cloud's width at the last full redraw, for redraws of the clock alone.
+  let cloudR = 0;
+
+  function drawAssist(av) {
+    setStyle($('as-overlay'), 'opacity', String(av.overlay));
+    setStyle($('as-dot'), 'opacity', String(av.dot));
+    setStyle($('assist-split'), 'boxShadow', glowShadow(av.glow));
+  }
+
+  // A tick of the page clock changes only the cloud and the ASSIST animation.
+  function renderClock() {
+    if (isHidden()) {
+      missed = true;
+      return;
+    }
+    cloud.update(state.cloudSeed, cloudR, state.audition);
+    const av = assistVisuals(state, Date.now());
+    drawKnob('width', av.rings);
+    drawKnob('output', av.rings);
+    drawAssist(av);
+  }
+
   function render() {
+    if (isHidden()) {
+      missed = true;
+      return;
+    }
+    missed = false;
     const m = model(state);
     const now = Date.now();
     const av = assistVisuals(state, now);
 
-    knobs.width.update(segRing(state.width / MAXW), widthText(state.width), av.rings);
-    knobs.trimLow.update(segRingBi(state.trimLow, TRIM), trimText(state.trimLow));
-    knobs.trimMid.update(segRingBi(state.trimMid, TRIM), trimText(state.trimMid));
-    knobs.trimHigh.update(segRingBi(state.trimHigh, TRIM), trimText(state.trimHigh));
-    knobs.monoBelow.update(segRing(monoBelowFraction(state.monoBelow)), monoBelowText(state.monoBelow));
-    knobs.output.update(segRingBi(state.output, 12), outputText(state.output), av.rings);
+    drawKnob('width', av.rings);
+    drawKnob('trimLow');
+    drawKnob('trimMid');
+    drawKnob('trimHigh');
+    drawKnob('monoBelow');
+    drawKnob('output', av.rings);
 
     const w = worstReadout(state, m);
     setText(ro.worst, w.value);
@@ -350,6 +403,7 @@ export function createApp(root, send) {
 
     setText($('mb-caption'), monoBelowCaption(state.monoBelow));
     bands.update(m, state.monoBelow);
+    cloudR = m.R;
     cloud.update(state.cloudSeed, m.R, state.audition);
 
     toggleClass(safeSegs[0], 'lit', state.safe);
@@ -374,9 +428,7 @@ export function createApp(root, send) {
     pitchItems.forEach((b) => toggleClass(b, 'current', +b.dataset.pitch === state.pitch));
 
     setText($('as-label'), assistLabel(state.assist));
-    setStyle($('as-overlay'), 'opacity', String(av.overlay));
-    setStyle($('as-dot'), 'opacity', String(av.dot));
-    setStyle($('assist-split'), 'boxShadow', glowShadow(av.glow));
+    drawAssist(av);
     toggleClass($('margin-list'), 'open', state.asMenu);
     marginItems.forEach((b) => toggleClass(b, 'current', b.dataset.name === state.assistInt));
 
@@ -395,10 +447,20 @@ export function createApp(root, send) {
     }
   }
 
+  // performance.now() of the last meters call.
+  let metersAt = -Infinity;
+
   function onTick() {
     tick += 1;
     Object.assign(state, clockAt(tick));
-    render();
+    // While meters keep arriving (about every 33 ms) the next one draws the new
+    // clock as well, so the page paints once per meters call and not twice.
+    if (_live && performance.now() - metersAt < METERS_GAP_MS) return;
+    renderClock();
+  }
+
+  function onVisibility() {
+    if (!isHidden() && missed) render();
   }
 
   // ---- native calls (window.KR) ---------------------------------------
@@ -408,6 +470,7 @@ export function createApp(root, send) {
     },
     setMeters(o) {
       _live = true;
+      metersAt = performance.now();
       applyMeters(state, o);
       render();
     },
@@ -433,6 +496,7 @@ export function createApp(root, send) {
   function start() {
     render();
     tickTimer = setInterval(onTick, TICK_MS);
+    document.addEventListener('visibilitychange', onVisibility);
   }
 
   function destroy() {
@@ -441,6 +505,7 @@ export function createApp(root, send) {
     if (glideFrame != null) cancelAnimationFrame(glideFrame);
     root.removeEventListener('mousemove', onHover);
     root.removeEventListener('mouseleave', onLeave);
+    document.removeEventListener('visibilitychange', onVisibility);
   }
 
   return { state, api, start, destroy, render, isLive: () => _live, assistFresh: () => assistFresh(state) };

@@ -96,24 +96,37 @@ test('setMeters: length rule, clamps, mono loss and the band display', async () 
 
 test('AUDITION reshapes the goniometer cloud', async () => {
   const page = await openPage(browser.context, { clock: true });
-  const points = () =>
-    page.$$eval('#cloud circle', (e) => e.map((c) => [+c.getAttribute('cx'), +c.getAttribute('cy')]));
-  const stereo = await points();
-  assert.ok(stereo.length > 100);
-  assert.ok(stereo.some(([x]) => x !== 140) && stereo.some(([, y]) => y !== 152));
+  // The painted pixels of the cloud, in the goniometer's coordinates.
+  const painted = () =>
+    page.$eval('#cloud', (c) => {
+      const s = c.width / 280;
+      const { data } = c.getContext('2d').getImageData(0, 0, c.width, c.height);
+      const out = [];
+      for (let y = 0; y < c.height; y++) {
+        for (let x = 0; x < c.width; x++) if (data[(y * c.width + x) * 4 + 3] > 0) out.push([(x + 0.5) / s, (y + 0.5) / s]);
+      }
+      return out;
+    });
+  const picture = () => page.$eval('#cloud', (c) => c.toDataURL());
+  // Points have radii up to 2.8: a line of them stays within 3 px of its axis.
+  const stereo = await painted();
+  assert.ok(stereo.some(([x]) => Math.abs(x - 140) > 20) && stereo.some(([, y]) => Math.abs(y - 152) > 20));
+  assert.ok(stereo.every(([x, y]) => Math.hypot(x - 140, y - 152) <= 102 + 3), 'inside the circle');
   await page.evaluate(() => KR.setParam('audition', 'MONO'));
-  const mono = await points();
-  assert.ok(mono.length > 100 && mono.every(([x]) => x === 140), 'a vertical line');
+  const mono = await painted();
+  assert.ok(mono.length > 100 && mono.every(([x]) => Math.abs(x - 140) <= 3), 'a vertical line');
+  assert.ok(mono.some(([, y]) => Math.abs(y - 152) > 20));
   await page.evaluate(() => KR.setParam('audition', 'DIFF'));
-  const diff = await points();
-  assert.ok(diff.length > 100 && diff.every(([, y]) => y === 152), 'a horizontal line');
+  const diff = await painted();
+  assert.ok(diff.length > 100 && diff.every(([, y]) => Math.abs(y - 152) <= 3), 'a horizontal line');
+  assert.ok(diff.some(([x]) => Math.abs(x - 140) > 20));
   // The cloud changes about every 100 ms: on every third 33 ms tick.
   await page.evaluate(() => KR.setParam('audition', 'OFF'));
-  let last = JSON.stringify(await points());
+  let last = await picture();
   let changes = 0;
   for (let i = 0; i < 9; i++) {
     await page.clock.runFor(33);
-    const now = JSON.stringify(await points());
+    const now = await picture();
     if (now !== last) changes += 1;
     last = now;
   }
@@ -151,5 +164,43 @@ test('an onParam installed before the page loads is kept; the native bridge repl
   });
   await page.click('#safe-pill .seg[data-value="on"]');
   assert.equal(await text(page, '#safe-st'), 'HOLDING 2 BANDS');
+  await page.close();
+});
+
+test('a hidden page draws nothing and catches up once shown; the clock runs on when meters stop', async () => {
+  const page = await openPage(browser.context, { clock: true });
+  const picture = () => page.$eval('#cloud', (c) => c.toDataURL());
+  const setHidden = (hidden) =>
+    page.evaluate((h) => {
+      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, hidden);
+  const meters = (c) =>
+    page.evaluate((v) => KR.setMeters({ correlation: v, bandCorr: Array(10).fill(v) }), c);
+
+  await meters(0.5);
+  assert.equal(await text(page, '#ro-overall'), '+0.50');
+  await setHidden(true);
+  const cloud = await picture();
+  await meters(-0.25);
+  await page.clock.runFor(33 * 9);
+  assert.equal(await text(page, '#ro-overall'), '+0.50', 'no redraw while hidden');
+  assert.equal(await text(page, '.bar-val'), '+0.50');
+  assert.equal(await picture(), cloud);
+  await setHidden(false);
+  assert.equal(await text(page, '#ro-overall'), '−0.25', 'shown again: the latest values at once');
+  assert.equal(await text(page, '.bar-val'), '−0.25');
+
+  // Meters that stop coming leave the page clock to draw the cloud by itself.
+  let last = await picture();
+  let changes = 0;
+  for (let i = 0; i < 12; i++) {
+    await page.clock.runFor(33);
+    const now = await picture();
+    if (now !== last) changes += 1;
+    last = now;
+  }
+  assert.ok(changes >= 3, `${changes} cloud changes in 400 ms without meters`);
+  assert.deepEqual(page.errors, []);
   await page.close();
 });

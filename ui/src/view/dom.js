@@ -1,5 +1,6 @@
 // Small DOM helpers that only touch the document when a value really changes,
-// so the 33 ms redraw stays cheap.
+// so the 33 ms redraw stays cheap. Every write to a text, style or attribute
+// they manage must go through them.
 
 export const SVG_NS = 'http://www.w3.org/2000/svg';
 
@@ -20,17 +21,39 @@ export function svgEl(tag, attrs) {
   return e;
 }
 
+// What each helper last wrote, per element. Reading a value back from the
+// document is no test: style values come back normalised ("#ED93B1" as
+// "rgb(237, 147, 177)"), so they would never compare equal and every redraw
+// would write them again, each write costing a style parse and a restyle.
+const written = new WeakMap();
+
+function writtenOf(e) {
+  let w = written.get(e);
+  if (!w) {
+    w = new Map();
+    written.set(e, w);
+  }
+  return w;
+}
+
+function changed(e, key, v) {
+  const w = writtenOf(e);
+  if (w.has(key) && w.get(key) === v) return false;
+  w.set(key, v);
+  return true;
+}
+
 export function setText(e, s) {
-  if (e.textContent !== s) e.textContent = s;
+  if (changed(e, '#text', s)) e.textContent = s;
 }
 
 export function setStyle(e, prop, v) {
-  if (e.style[prop] !== v) e.style[prop] = v;
+  if (changed(e, 'style:' + prop, v)) e.style[prop] = v;
 }
 
 export function setAttr(e, name, v) {
   const s = String(v);
-  if (e.getAttribute(name) !== s) e.setAttribute(name, s);
+  if (changed(e, 'attr:' + name, s)) e.setAttribute(name, s);
 }
 
 export function toggleClass(e, cls, on) {

@@ -1,20 +1,43 @@
-// The goniometer's point cloud, redrawn only when what it pictures changes.
+// The goniometer's point cloud on a canvas over the goniometer's drawing: one
+// bitmap to repaint instead of a couple of hundred elements to rebuild, and only
+// when what it pictures changes.
 import { cloudPoints } from '../model/cloud.js';
 
-export function buildCloud(g) {
+const SIZE = 280;
+const TAU = 2 * Math.PI;
+
+export function buildCloud(canvas) {
+  const ctx = canvas.getContext('2d');
   let last = '';
+  let scale = 0;
+
+  // The bitmap follows the screen's pixel density so that points stay as sharp
+  // as vector shapes.
+  function fit() {
+    const s = window.devicePixelRatio || 1;
+    if (s === scale) return;
+    scale = s;
+    canvas.width = Math.round(SIZE * s);
+    canvas.height = Math.round(SIZE * s);
+    last = '';
+  }
+
   return {
     update(seed, R, audition) {
+      fit();
       const key = seed + '|' + R + '|' + audition;
       if (key === last) return;
       last = key;
-      let html = '';
+      ctx.setTransform(scale, 0, 0, scale, 0, 0);
+      ctx.clearRect(0, 0, SIZE, SIZE);
       for (const p of cloudPoints(seed, R, audition)) {
-        html +=
-          `<circle cx="${p.x.toFixed(1)}" cy="${p.y.toFixed(1)}" r="${p.r.toFixed(2)}"` +
-          ` fill="${p.color}" fill-opacity="${p.opacity.toFixed(3)}"/>`;
+        // The same precision the points always had as drawn shapes.
+        ctx.globalAlpha = +p.opacity.toFixed(3);
+        ctx.fillStyle = p.color;
+        ctx.beginPath();
+        ctx.arc(+p.x.toFixed(1), +p.y.toFixed(1), +p.r.toFixed(2), 0, TAU);
+        ctx.fill();
       }
-      g.innerHTML = html;
     },
   };
 }
