@@ -19,15 +19,14 @@ void AssistEngine::prepare(double newSampleRate)
         ? static_cast<std::size_t>(std::min(wanted, static_cast<double>(INT_MAX)))
         : 1;
 
-    for (auto* buffer : { &captureMid, &capturePower }) {
-        if (buffer->size() == size)
-            std::fill(buffer->begin(), buffer->end(), 0.0f);
-        else
+    // At an unchanged size the samples stay: only the count marks what is valid,
+    // and the message thread may be judging them while the output guard
+    // re-prepares on the audio thread.
+    for (auto* buffer : { &captureMid, &capturePower })
+        if (buffer->size() != size)
             std::vector<float>(size, 0.0f).swap(*buffer);
-    }
 
-    capturedCount.store(0, std::memory_order_release);
-    capturePeak.store(0.0f, std::memory_order_relaxed);
+    resetCapture();
 }
 
 void AssistEngine::captureBlock(const float* left, const float* right, int numSamples) noexcept
@@ -38,8 +37,10 @@ void AssistEngine::captureBlock(const float* left, const float* right, int numSa
         return;
 
     const int size = static_cast<int>(bufferSize());
-    int i = std::max(0, capturedCount.load(std::memory_order_relaxed));
-    float peak = capturePeak.load(std::memory_order_relaxed);
+    auto startWord = progressWord.load(std::memory_order_acquire);
+    const auto start = unpack(startWord);
+    int i = std::max(0, start.count);
+    float peak = start.peak;
     float* mid = captureMid.data();
     float* power = capturePower.data();
 
@@ -51,8 +52,10 @@ void AssistEngine::captureBlock(const float* left, const float* right, int numSa
         peak = std::max(peak, std::max(std::fabs(l), std::fabs(r)));
     }
 
-    capturePeak.store(peak, std::memory_order_relaxed);
-    capturedCount.store(i, std::memory_order_release);
+    // Fails only when a new run (or a prepare) reset the word during this block:
+    // the block then belonged to the run that ended.
+    progressWord.compare_exchange_strong(startWord, pack({ i, peak }), std::memory_order_release,
+                                         std::memory_order_relaxed);
 }
 
 AssistEngine::Lengths AssistEngine::lengthsForTempo(double hostBpm) noexcept
@@ -63,10 +66,10 @@ AssistEngine::Lengths AssistEngine::lengthsForTempo(double hostBpm) noexcept
     return { captureSeconds, timeoutSeconds };
 }
 
-void AssistEngine::resetCapture() noexcept
+AssistEngine::Progress AssistEngine::stop() noexcept
 {
-    capturedCount.store(0, std::memory_order_relaxed);
-    capturePeak.store(0.0f, std::memory_order_relaxed);
+    capturing.store(false, std::memory_order_release);
+    return progress();
 }
 
 double AssistEngine::captureLevelDb(int n) const noexcept

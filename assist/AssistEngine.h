@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace kr {
@@ -29,6 +31,12 @@ public:
         double captureSeconds, timeoutSeconds;
     };
 
+    // How far the capture has come: samples written and the largest magnitude seen.
+    struct Progress {
+        int count;
+        float peak;
+    };
+
     // Below this mean power a capture counts as silence.
     static constexpr double silenceDb = -50.0;
     // A peak at or above this counts as full scale.
@@ -49,40 +57,65 @@ public:
     static Lengths lengthsForTempo(double hostBpm) noexcept;
 
     // Before `capturing` is set for a new run.
-    void resetCapture() noexcept;
+    void resetCapture() noexcept { setProgress({ 0, 0.0f }); }
+
+    // Count and peak as one pair, always of the same run (acquire: the samples
+    // below the count are visible once it is read).
+    Progress progress() const noexcept { return unpack(progressWord.load(std::memory_order_acquire)); }
+    void setProgress(Progress p) noexcept { progressWord.store(pack(p), std::memory_order_release); }
+
+    // Ends the capture and returns what it holds.
+    Progress stop() noexcept;
 
     std::size_t bufferSize() const noexcept { return captureMid.size() < capturePower.size() ? captureMid.size() : capturePower.size(); }
 
-    // Judges a finished capture: fullScale or noSignal, otherwise the result
-    // of answerFn(Capture). Stops the capture first.
+    // Judges a stopped capture: fullScale or noSignal, otherwise the result
+    // of answerFn(Capture). The one-argument form stops the capture first.
     template <class AnswerFn>
-    Result judge(AnswerFn&& answerFn);
+    Result judge(Progress taken, AnswerFn&& answerFn);
+    template <class AnswerFn>
+    Result judge(AnswerFn&& answerFn) { return judge(stop(), answerFn); }
 
     std::vector<float> captureMid, capturePower;
-    std::atomic<int> capturedCount { 0 };
-    std::atomic<float> capturePeak { 0.0f };
     std::atomic<bool> capturing { false };
     double sampleRate = 48000;
 
 private:
     // Mean of capturePower over the first n samples, in dB (floored at -120).
     double captureLevelDb(int n) const noexcept;
+
+    // The count in the high half, the peak's bits in the low half. A block
+    // publishes both with one compare-exchange from the word it started from:
+    // when a new run reset the word meanwhile, the block of the old run
+    // publishes nothing, so a new run always starts from zero, and a reader
+    // never pairs one run's count with another's peak.
+    static std::uint64_t pack(Progress p) noexcept
+    {
+        std::uint32_t bits;
+        std::memcpy(&bits, &p.peak, sizeof bits);
+        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(p.count)) << 32) | bits;
+    }
+    static Progress unpack(std::uint64_t word) noexcept
+    {
+        const auto bits = static_cast<std::uint32_t>(word);
+        Progress p { static_cast<int>(static_cast<std::uint32_t>(word >> 32)), 0.0f };
+        std::memcpy(&p.peak, &bits, sizeof bits);
+        return p;
+    }
+
+    std::atomic<std::uint64_t> progressWord { 0 };
+    static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "the audio thread may not lock");
 };
 
 template <class AnswerFn>
-AssistEngine::Result AssistEngine::judge(AnswerFn&& answerFn)
+AssistEngine::Result AssistEngine::judge(Progress taken, AnswerFn&& answerFn)
 {
-    capturing.store(false, std::memory_order_release);
-
-    // The count is published after the block's samples and peak; reading it
-    // first makes everything below it visible.
-    const int counted = capturedCount.load(std::memory_order_acquire);
     const auto size = bufferSize();
-    int n = counted < 0 ? 0 : counted;
+    int n = taken.count < 0 ? 0 : taken.count;
     if (static_cast<std::size_t>(n) > size)
         n = static_cast<int>(size);
 
-    if (capturePeak.load(std::memory_order_relaxed) >= fullScalePeak)
+    if (taken.peak >= fullScalePeak)
         return { fullScale, 0.0f };
 
     if (captureLevelDb(n) < silenceDb)

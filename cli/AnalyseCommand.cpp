@@ -60,7 +60,7 @@ public:
     }
 
     bool listening() const { return ! judged; }
-    bool captureComplete() const { return processor.assist.capturedCount.load (std::memory_order_acquire) >= minimumCount; }
+    bool captureComplete() const { return processor.assist.progress().count >= minimumCount; }
 
     // Judges the capture when it is complete or the file has ended, as the run
     // cycle does at the capture's end or its time-out, then asks the answer law
@@ -68,8 +68,8 @@ public:
     void judge (AnalysisReport& report)
     {
         judged = true;
-        const int captured = processor.assist.capturedCount.load (std::memory_order_acquire);
-        const auto result = processor.judgeCapture (captured);
+        const auto result = processor.judgeCapture();
+        const int captured = processor.assist.progress().count;
         processor.runState = OrvaneProcessor::runIdle;
         processor.assistActive.store (false, std::memory_order_release);
 

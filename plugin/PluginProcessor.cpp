@@ -171,12 +171,12 @@ void OrvaneProcessor::runCycleTick()
     if (runState != runListening)
         return;
 
-    const int captured = assist.capturedCount.load (std::memory_order_acquire);
+    const int captured = assist.progress().count;
     const double elapsedSeconds = (nowMs() - runStartMs) / 1000.0;
     if (captured < minimumCaptureCount() && elapsedSeconds < timeoutSeconds)
         return;
 
-    auto result = judgeCapture (captured);
+    auto result = judgeCapture();
     runState = runIdle;
 
     assistActive.store (false, std::memory_order_release);
@@ -200,15 +200,15 @@ void OrvaneProcessor::runCycleTick()
         applyAnswer();
 }
 
-kr::AssistEngine::Result OrvaneProcessor::judgeCapture (int captured)
+kr::AssistEngine::Result OrvaneProcessor::judgeCapture()
 {
-    if (captured < minimumCaptureCount() && captured < (int) assist.sampleRate)
-    {
-        assist.capturing.store (false, std::memory_order_release);
+    // One read for both decisions: the output guard may clear the capture on the
+    // audio thread at any moment, and the verdict must be about one capture.
+    const auto taken = assist.stop();
+    if (taken.count < minimumCaptureCount() && taken.count < (int) assist.sampleRate)
         return { hostPlaying.load (std::memory_order_relaxed) ? kr::AssistEngine::noSignal
                                                               : kr::AssistEngine::timedOut, 0.0f };
-    }
-    return assist.judge ([this] (const kr::AssistEngine::Capture&) { return computeAnswer(); });
+    return assist.judge (taken, [this] (const kr::AssistEngine::Capture&) { return computeAnswer(); });
 }
 
 void OrvaneProcessor::applyAnswer()

@@ -62,10 +62,10 @@ public:
     void runCycleTick();
     // Samples a run must capture before it is judged.
     int minimumCaptureCount() const { return (int) (captureSeconds * assist.sampleRate); }
-    // Stops the capture and judges it, given the count the caller read: with less than a second captured short of the
-    // minimum count the run failed (no signal while the host played, else timed out);
+    // Stops the capture and judges what it holds: with less than a second captured short of
+    // the minimum count the run failed (no signal while the host played, else timed out);
     // otherwise the capture's own judgement (full scale, silence, the answer).
-    kr::AssistEngine::Result judgeCapture (int captured);
+    kr::AssistEngine::Result judgeCapture();
     // The run cycle reads this millisecond clock; tests and offline rendering drive their own.
     void setClock (std::function<double()> clock) { nowMs = std::move (clock); }
 

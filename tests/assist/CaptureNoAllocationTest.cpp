@@ -38,7 +38,7 @@ TEST(CaptureNoAllocation, CaptureBlockAndRepeatedPrepare)
     });
 
     EXPECT_EQ(n, 0);
-    EXPECT_EQ(engine.capturedCount.load(), 0); // prepare ended the capture
+    EXPECT_EQ(engine.progress().count, 0); // prepare ended the capture
     EXPECT_EQ(engine.captureMid.size(), 112000u);
 }
 

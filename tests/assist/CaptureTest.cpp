@@ -27,8 +27,8 @@ protected:
         engine.captureBlock(l.data(), r.data(), static_cast<int>(l.size()));
     }
 
-    int count() const { return engine.capturedCount.load(std::memory_order_acquire); }
-    float peak() const { return engine.capturePeak.load(std::memory_order_relaxed); }
+    int count() const { return engine.progress().count; }
+    float peak() const { return engine.progress().peak; }
 
     kr::AssistEngine engine;
 };
@@ -116,12 +116,12 @@ TEST_F(Capture, StopsAtTheBufferEndWithoutWrapping)
 
 TEST_F(Capture, OutOfRangeCountIsNeitherWrittenPastNorBelowTheBuffer)
 {
-    engine.capturedCount.store(-5);
+    engine.setProgress({ -5, 0.0f });
     feed({ 0.5f }, { 0.5f });
     EXPECT_EQ(count(), 1);
     EXPECT_EQ(engine.captureMid[0], 0.5f);
 
-    engine.capturedCount.store(std::numeric_limits<int>::max());
+    engine.setProgress({ std::numeric_limits<int>::max(), 0.0f });
     feed({ 0.5f }, { 0.5f });
     EXPECT_EQ(count(), std::numeric_limits<int>::max());
 }
@@ -140,14 +140,16 @@ TEST(CapturePrepare, SizesForFourteenSecondsTruncatedAtLeastOne)
     }
 }
 
-TEST(CapturePrepare, ClearsTheCaptureAndKeepsStorageWhenTheSizeIsUnchanged)
+// At an unchanged size prepare writes no sample: the output guard re-prepares on the
+// audio thread while the message thread may be judging the buffers.
+TEST(CapturePrepare, ClearsTheCaptureAndKeepsStorageAndSamplesWhenTheSizeIsUnchanged)
 {
     kr::AssistEngine engine;
     engine.prepare(48000.0);
     engine.capturing.store(true);
     std::vector<float> block(64, 0.5f);
     engine.captureBlock(block.data(), block.data(), 64);
-    ASSERT_EQ(engine.capturedCount.load(), 64);
+    ASSERT_EQ(engine.progress().count, 64);
 
     const float* mid = engine.captureMid.data();
     const float* power = engine.capturePower.data();
@@ -155,11 +157,11 @@ TEST(CapturePrepare, ClearsTheCaptureAndKeepsStorageWhenTheSizeIsUnchanged)
 
     EXPECT_EQ(engine.captureMid.data(), mid);
     EXPECT_EQ(engine.capturePower.data(), power);
-    EXPECT_EQ(engine.captureMid[10], 0.0f);
-    EXPECT_EQ(engine.capturePower[10], 0.0f);
+    EXPECT_EQ(engine.captureMid[10], 0.5f);
+    EXPECT_EQ(engine.capturePower[10], 0.25f);
     EXPECT_FALSE(engine.capturing.load());
-    EXPECT_EQ(engine.capturedCount.load(), 0);
-    EXPECT_EQ(engine.capturePeak.load(), 0.0f);
+    EXPECT_EQ(engine.progress().count, 0);
+    EXPECT_EQ(engine.progress().peak, 0.0f);
     EXPECT_EQ(engine.sampleRate, 48000.0);
 
     engine.prepare(44100.0);

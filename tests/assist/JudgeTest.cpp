@@ -115,7 +115,7 @@ TEST_F(Judge, StopsTheCaptureAndHandsOverTheCountedSamples)
     // A block after judging no longer appends.
     std::vector<float> block(16, 0.5f);
     engine.captureBlock(block.data(), block.data(), 16);
-    EXPECT_EQ(engine.capturedCount.load(), 48000);
+    EXPECT_EQ(engine.progress().count, 48000);
 }
 
 // The level is the mean over the captured samples only: one second at -40 dB
@@ -145,7 +145,7 @@ TEST_F(Judge, SingleSampleIsItsOwnMean)
 TEST_F(Judge, CountBeyondTheBufferIsClampedToItsSize)
 {
     feedConstant(1.0, 0.5f);
-    engine.capturedCount.store(1 << 30);
+    engine.setProgress({ 1 << 30, 0.5f });
     engine.judge(answerFn);
     EXPECT_EQ(answerFn.seen.count, 672000);
 }

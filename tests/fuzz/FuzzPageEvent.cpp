@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <string>
 
 namespace
 {
@@ -122,16 +123,20 @@ juce::var somePayload (FuzzedDataProvider& in)
 }
 
 // The number after "KR.setParam('bind'," must be finite; a text or word value is quoted or true/false.
+// One pass over the bytes: the framework's case-blind search took half of every run.
 void checkScript (const juce::String& js)
 {
-    if (js.containsIgnoreCase ("nan") || js.containsIgnoreCase ("inf"))
-        fuzz_support::fail ("a script carries a non-finite number:", js);
-    for (auto p = js.getCharPointer(); ! p.isEmpty();)
+    std::string lower;
+    lower.reserve (js.getNumBytesAsUTF8());
+    for (const char* p = js.toRawUTF8(); *p != 0; ++p)
     {
-        const auto c = p.getAndAdvance();
+        const auto c = (unsigned char) *p;
         if (c < 0x20 || c > 0x7e)
             fuzz_support::fail ("a script holds a character outside printable ASCII:", js);
+        lower += (char) (c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
     }
+    if (lower.find ("nan") != std::string::npos || lower.find ("inf") != std::string::npos)
+        fuzz_support::fail ("a script carries a non-finite number:", js);
 }
 } // namespace
 

@@ -99,13 +99,13 @@ TEST_F (RunCycle, HostRequestStartsOneRunAndResetsTheTrigger)
 
     // Pulses during the run neither restart it nor stay on.
     playNoise (2.0);
-    const int capturedSoFar = p.assist.capturedCount.load();
+    const int capturedSoFar = p.assist.progress().count;
     p.params.getParameter (id::assistRun)->setValueNotifyingHost (1.0f);
     p.params.getParameter (id::assistRun)->setValueNotifyingHost (1.0f);
     p.runCycleTick();
     EXPECT_EQ (p.runGeneration.load(), generation);
     EXPECT_EQ (raw (p, id::assistRun), 0.0f);
-    EXPECT_GE (p.assist.capturedCount.load(), capturedSoFar);
+    EXPECT_GE (p.assist.progress().count, capturedSoFar);
     EXPECT_EQ (p.runState, OrvaneProcessor::runListening);
 }
 
@@ -201,7 +201,7 @@ TEST_F (RunCycle, FullScaleInputLogsAndStillAnswers)
     });
     EXPECT_TRUE (p.answerOk);
     EXPECT_EQ (err.str(), fullScaleLine);
-    EXPECT_EQ (p.assist.capturePeak.load(), 1.0f);
+    EXPECT_EQ (p.assist.progress().peak, 1.0f);
 }
 
 TEST_F (RunCycle, SecondRunClearsTheBandEnergiesAndTheGovernorLetsGoDuringARun)

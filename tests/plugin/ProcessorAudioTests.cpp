@@ -113,7 +113,7 @@ TEST (ProcessorAudio, OneChannelBufferPassesUntouchedAndDenormalModeIsRestored)
     EXPECT_EQ (denormalMode(), before);
     for (int i = 0; i < 64; ++i)
         EXPECT_EQ (mono.getSample (0, i), 0.01f * (float) i);
-    EXPECT_EQ (p.assist.capturedCount.load(), 0) << "a one-channel block captures nothing";
+    EXPECT_EQ (p.assist.progress().count, 0) << "a one-channel block captures nothing";
 
     juce::AudioBuffer<float> stereo (2, 64);
     stereo.clear();
