@@ -18,7 +18,7 @@ elseif(EXISTS "${_ui}/package-lock.json")
     add_custom_command(
         OUTPUT "${ORVANE_PAGE_FILE}"
         COMMAND "${NPM_PROGRAM}" run --silent build
-        DEPENDS "${_ui}/node_modules/.package-lock.json" ${_ui_sources}
+        DEPENDS "${_ui}/node_modules/.package-lock.json" ${_ui_sources} "${CMAKE_CURRENT_SOURCE_DIR}/VERSION"
         WORKING_DIRECTORY "${_ui}"
         COMMENT "Building the control page")
     add_custom_target(orvane_page DEPENDS "${ORVANE_PAGE_FILE}")

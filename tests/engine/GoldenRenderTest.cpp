@@ -1,55 +1,24 @@
 // Guards the engine's output against any change at all: a fixed set of renders is
 // hashed and compared with a committed table. Work on speed must leave every digest
-// unchanged; a deliberate change of the sound is re-baselined on purpose:
-//
-//   ORVANE_REBASELINE=1      rewrites every digest of the table
-//   ORVANE_REBASELINE=group  rewrites only that group's digests (e.g. mono-below-moves)
-//
-// and the test then fails, naming what it rewrote, so a re-baseline never passes
-// silently. The digests hold for one platform and its maths library. Every render
-// runs on each vector path the processor supports, and each must match the table.
+// unchanged; a deliberate change of the sound is re-baselined on purpose with
+// ORVANE_REBASELINE=1 or ORVANE_REBASELINE=<group> (e.g. mono-below-moves), see
+// tests/support/GoldenTable.h. The digests hold for one platform and its maths
+// library. Every render runs on each vector path the processor supports, and each
+// must match the table.
 
 #include "EngineTestSupport.h"
+#include "GoldenTable.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
+#include <cstdio>
 #include <functional>
-#include <map>
-#include <sstream>
 #include <string>
 
 using namespace orvane::test;
 using kr::stereo::computeBandCentres;
 
 namespace {
-
-// FNV-1a over raw bytes: any changed bit of any sample changes the digest.
-class Digest
-{
-public:
-    void add(const void* data, std::size_t size)
-    {
-        const auto* bytes = static_cast<const unsigned char*>(data);
-        for (std::size_t i = 0; i < size; ++i)
-            hash = (hash ^ bytes[i]) * 0x100000001b3ull;
-    }
-    void add(float x) { add(&x, sizeof x); }
-    void add(double x) { add(&x, sizeof x); }
-
-    std::string hex() const
-    {
-        char text[17];
-        std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
-        return text;
-    }
-
-private:
-    std::uint64_t hash = 0xcbf29ce484222325ull;
-};
 
 struct RenderCase
 {
@@ -200,46 +169,12 @@ std::vector<RenderCase> cases()
     return all;
 }
 
-using Table = std::map<std::string, std::pair<std::string, std::string>>; // name -> (group, digest)
-
-Table readTable(const char* path)
-{
-    Table table;
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line))
-    {
-        if (line.empty() || line[0] == '#')
-            continue;
-        std::istringstream fields(line);
-        std::string group, name, digest;
-        if (fields >> group >> name >> digest)
-            table[name] = { group, digest };
-    }
-    return table;
-}
-
-void writeTable(const char* path, const Table& table)
-{
-    std::ofstream out(path, std::ios::trunc);
-    out << "# Digests of the engine's golden renders (tests/engine/GoldenRenderTest.cpp).\n"
-           "# group name digest; rewrite with ORVANE_REBASELINE=1 or ORVANE_REBASELINE=<group>.\n";
-    for (const char* group : { "steady", "mono-below-moves" })
-        for (const auto& [name, entry] : table)
-            if (entry.first == group)
-                out << entry.first << ' ' << name << ' ' << entry.second << '\n';
-}
-
 } // namespace
 
 TEST(GoldenRender, EveryRenderMatchesItsCommittedDigest)
 {
-    const char* tablePath = ORVANE_GOLDEN_TABLE;
-    const char* rebaseline = std::getenv("ORVANE_REBASELINE");
-    const std::string which = rebaseline != nullptr ? rebaseline : "";
-
-    Table table = readTable(tablePath);
-    std::vector<std::string> rewritten;
+    GoldenTable table(ORVANE_GOLDEN_TABLE, { "steady", "mono-below-moves" },
+                      "Digests of the engine's golden renders (tests/engine/GoldenRenderTest.cpp).");
     using Path = ImageEngine::SimdPath;
     const Path chosen = ImageEngine::simdPath();
     std::vector<Path> paths { Path::sse2 };
@@ -248,6 +183,8 @@ TEST(GoldenRender, EveryRenderMatchesItsCommittedDigest)
     else
         std::printf("This processor has no AVX2: only the SSE2 path is checked.\n");
 
+    // Every path is checked against the same entry: when re-baselining, the first
+    // path writes it and every other path must reproduce it.
     for (const auto& c : cases())
         for (const Path path : paths)
         {
@@ -257,32 +194,7 @@ TEST(GoldenRender, EveryRenderMatchesItsCommittedDigest)
             ASSERT_EQ(ImageEngine::simdPath(), path);
             const std::string digest = render(c);
             ImageEngine::useSimdPath(chosen);
-            if (! which.empty() && (which == "1" || which == c.group))
-            {
-                // The first path writes the digest; every other path must reproduce it.
-                if (path != paths.front())
-                {
-                    ASSERT_EQ(table[c.name].second, digest) << "the vector paths disagree; a re-baseline cannot fix that";
-                    continue;
-                }
-                if (table[c.name] != std::make_pair(std::string(c.group), digest))
-                    rewritten.push_back(c.name);
-                table[c.name] = { c.group, digest };
-                continue;
-            }
-            const auto found = table.find(c.name);
-            ASSERT_NE(found, table.end()) << "no digest committed for this render; run with ORVANE_REBASELINE=" << c.group;
-            EXPECT_EQ(found->second.first, c.group);
-            EXPECT_EQ(found->second.second, digest) << "the render changed";
+            table.check(c.group, c.name, digest);
         }
-
-    if (! which.empty())
-    {
-        writeTable(tablePath, table);
-        std::string names;
-        for (const auto& n : rewritten)
-            names += "\n  " + n;
-        FAIL() << "ORVANE_REBASELINE=" << which << " rewrote " << tablePath << " (" << rewritten.size()
-               << " digests changed):" << names << "\nCommit the table and run again without the variable.";
-    }
+    table.finish();
 }

@@ -10,6 +10,8 @@ const ui = path.resolve(here, '..');
 const src = path.join(ui, 'src');
 const fontDir = path.join(ui, 'node_modules', '@fontsource', 'hanken-grotesk');
 export const OUTPUT = path.join(ui, 'dist', 'Orvane embed.html');
+// The product's one version, also read by CMake.
+export const VERSION_FILE = path.resolve(ui, '..', 'VERSION');
 
 const WEIGHTS = [400, 500, 600];
 const SUBSETS = ['cyrillic-ext', 'vietnamese', 'latin-ext', 'latin'];
@@ -53,19 +55,33 @@ async function bundle(entry, loader) {
   return r.outputFiles[0].text.trim();
 }
 
+export async function readVersion() {
+  const version = (await readFile(VERSION_FILE, 'utf8')).trim();
+  if (!/^\d+\.\d+\.\d+$/.test(version)) throw new Error(`VERSION must hold one version such as 1.2.3, not "${version}"`);
+  return version;
+}
+
+// The version goes into the document's head as a meta tag: nothing on the page shows it.
+export function stampVersion(html, version) {
+  const charset = '<meta charset="utf-8">';
+  if (!html.includes(charset)) throw new Error('the page template has no charset meta tag');
+  return html.replace(charset, () => `${charset}\n<meta name="version" content="${version}">`);
+}
+
 // Inline text must not close its own element early.
 function guard(text, tag) {
   return text.replace(new RegExp(`</${tag}`, 'gi'), `<\\/${tag}`);
 }
 
 export async function buildPage() {
-  const [template, fonts, styles, script] = await Promise.all([
+  const [template, version, fonts, styles, script] = await Promise.all([
     readFile(path.join(src, 'page.html'), 'utf8'),
+    readVersion(),
     fontFaces(),
     bundle('styles.css', 'css'),
     bundle('main.js', 'js'),
   ]);
-  const html = template
+  const html = stampVersion(template, version)
     .replace('/*@FONTS@*/', () => guard(fonts, 'style'))
     .replace('/*@STYLES@*/', () => guard(styles, 'style'))
     .replace('/*@SCRIPT@*/', () => guard(script, 'script'));
