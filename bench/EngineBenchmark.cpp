@@ -2,6 +2,7 @@
 // a bare loop of as many independent biquad sections as the engine runs.
 
 #include "plugin/PluginProcessor.h"
+#include "BenchSignals.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,6 +21,8 @@
 
 namespace {
 
+using orvane::bench::noise;
+
 using kr::stereo::ImageEngine;
 
 constexpr double sampleRate = 48000.0;
@@ -32,20 +35,6 @@ void flushDenormals()
 #if defined(__SSE__) || defined(_M_X64)
     _mm_setcsr(_mm_getcsr() | 0x8040);
 #endif
-}
-
-std::vector<float> noise(std::uint64_t seed, int n)
-{
-    std::vector<float> out(static_cast<std::size_t>(n));
-    std::uint64_t s = seed;
-    for (auto& x : out)
-    {
-        s ^= s << 13;
-        s ^= s >> 7;
-        s ^= s << 17;
-        x = static_cast<float>(static_cast<double>(s >> 11) * (1.0 / 9007199254740992.0) - 0.5);
-    }
-    return out;
 }
 
 enum class Case

@@ -7,6 +7,7 @@
 //   orvane_host_bench [rounds] [another Orvane.vst3, e.g. an earlier build to compare]
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include "BenchSignals.h"
 
 #include <algorithm>
 #include <chrono>
@@ -19,6 +20,8 @@
 #include <vector>
 
 namespace {
+
+using orvane::bench::noise;
 
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
@@ -70,20 +73,6 @@ struct Run
     std::unique_ptr<juce::AudioPluginInstance> instance;
     std::vector<double> secondsPerRound;
 };
-
-std::vector<float> noise(std::uint64_t seed, int n)
-{
-    std::vector<float> out(static_cast<std::size_t>(n));
-    std::uint64_t s = seed;
-    for (auto& x : out)
-    {
-        s ^= s << 13;
-        s ^= s >> 7;
-        s ^= s << 17;
-        x = static_cast<float>(static_cast<double>(s >> 11) * (1.0 / 9007199254740992.0) - 0.5);
-    }
-    return out;
-}
 
 double median(std::vector<double> v)
 {
