@@ -136,6 +136,15 @@ void writeState (juce::AudioProcessorValueTreeState& params, juce::MemoryBlock& 
 {
     auto copy = params.copyState(); // flushes the live values and deep-copies under the state's lock
     copy.setProperty (versionKey, stateVersion, nullptr);
+
+    // A host may have written NaN into a parameter. The engine plays the default in its
+    // place, so that is what the save records; the framework's number writer cannot
+    // take a value that is not finite.
+    for (auto child : copy)
+        if (auto* param = params.getParameter (child.getProperty (idKey).toString()))
+            if (child.hasType (paramType) && ! std::isfinite ((double) child.getProperty (valueKey)))
+                child.setProperty (valueKey, (double) param->convertFrom0to1 (param->getDefaultValue()), nullptr);
+
     setInTree (copy, ids::audition, 0.0f);
     setInTree (copy, ids::assistRun, 0.0f);
 

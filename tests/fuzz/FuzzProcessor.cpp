@@ -100,10 +100,9 @@ void process (OrvaneProcessor& p, int frames)
 
 float someNormalised (FuzzedDataProvider& in)
 {
-    // Not NaN or infinity: a NaN the host writes reaches the saved state through the
-    // framework's number writer, which converts it to an integer (undefined behaviour);
-    // that fault is open and kept out of this target until it is settled.
-    constexpr float special[] = { -1.0f, 2.0f, 1e30f, -1e30f, -0.0f, 0.0f, 1.0f, 0.5f };
+    constexpr float special[] = { -1.0f, 2.0f, 1e30f, -1e30f, -0.0f, 0.0f, 1.0f, 0.5f,
+                                  std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                  -std::numeric_limits<float>::infinity() };
     if (in.ConsumeIntegralInRange (0, 3) == 0)
         return special[in.ConsumeIntegralInRange<std::size_t> (0, std::size (special) - 1)];
     return in.ConsumeFloatingPointInRange (-0.25f, 1.25f);
@@ -121,7 +120,8 @@ std::vector<float> plainValues (OrvaneProcessor& p)
 }
 
 // Save, disturb every parameter, restore: the values come back as saved, except
-// that a save carries AUDITION and ASSIST Run as off.
+// that a save carries AUDITION and ASSIST Run as off, and a value that is not a
+// number (a host's NaN) as the default the engine plays in its place.
 void saveAndRestore (OrvaneProcessor& p, FuzzedDataProvider& in)
 {
     using namespace fuzz_support;
@@ -139,7 +139,9 @@ void saveAndRestore (OrvaneProcessor& p, FuzzedDataProvider& in)
     {
         const auto id = idOf (all[(int) i]);
         const bool forcedOff = id == "audition" || id == "assist_run";
-        if (forcedOff ? restored[i] != 0.0f : ! sameBits (restored[i], saved[i]))
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (all[(int) i]);
+        const float expected = std::isfinite (saved[i]) ? saved[i] : ranged->convertFrom0to1 (ranged->getDefaultValue());
+        if (forcedOff ? restored[i] != 0.0f : ! sameBits (restored[i], expected))
             fail ("a saved state restored to another value for", id + " " + juce::String (saved[i]) + " -> " + juce::String (restored[i]));
     }
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include <unistd.h>
@@ -80,6 +81,21 @@ void expectPlaysNormally (OrvaneProcessor& p, const std::string& context)
     EXPECT_GT (energy, 1.0e-3) << context << ": silent output";
 }
 
+void expectSameEngineSettings (const OrvaneProcessor& a, const OrvaneProcessor& b, const std::string& context)
+{
+    const auto x = a.readParams(), y = b.readParams();
+    EXPECT_TRUE (x.width == y.width && x.trimLow == y.trimLow && x.trimMid == y.trimMid && x.trimHigh == y.trimHigh
+                 && x.monoBelow == y.monoBelow && x.outputDb == y.outputDb && x.safe == y.safe && x.autoMatch == y.autoMatch
+                 && x.audition == y.audition && x.centres == y.centres)
+        << context << ": the restored processor plays other settings";
+}
+
+// The XML text of a saved blob (after the magic and length words).
+juce::String textOf (const juce::MemoryBlock& blob)
+{
+    return blob.getSize() > 8 ? juce::String::fromUTF8 (static_cast<const char*> (blob.getData()) + 8, (int) blob.getSize() - 8) : juce::String();
+}
+
 struct SavedTwice
 {
     juce::MemoryBlock first, second;
@@ -123,8 +139,45 @@ TEST (HostileState, NonFiniteNumberTextsLoadAsLegalValues)
 
         const auto saved = saveLoadSave (p);
         EXPECT_EQ (saved.first, saved.second) << context;
-        EXPECT_FALSE (saved.first.toString().containsIgnoreCase ("nan")) << context;
+        EXPECT_FALSE (textOf (saved.first).containsIgnoreCase ("nan")) << context;
     }
+}
+
+// A host may write any normalised value, NaN and infinities included. The save then
+// holds a finite value inside the range: for NaN the setting the engine plays in its
+// place (the default, or the choice the framework makes of it), for a value beyond the
+// range its nearer end. (Writing NaN out was undefined behaviour in the framework's
+// number writer.)
+TEST (HostileState, NonFiniteValuesFromTheHostSaveAsLegalValues)
+{
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    enum Expected { asPlayed, top, bottom };
+    struct Case { float normalised; Expected expected; };
+    const Case cases[] = { { nan, asPlayed }, { -nan, asPlayed }, { inf, top }, { -inf, bottom }, { 2.0f, top }, { -1.0f, bottom } };
+    for (const char* id : { "width", "output", "safe", "tuneKey", "pitch" })
+        for (const auto& c : cases)
+        {
+            const std::string context = std::string (id) + " set to " + std::to_string (c.normalised);
+            OrvaneProcessor p;
+            auto* param = dynamic_cast<juce::RangedAudioParameter*> (p.params.getParameter (id));
+            ASSERT_NE (param, nullptr) << id;
+            param->setValueNotifyingHost (c.normalised);
+            juce::MemoryBlock saved;
+            p.getStateInformation (saved);
+            const auto text = textOf (saved);
+            ASSERT_TRUE (text.contains ("id=\"" + juce::String (id) + "\"")) << context;
+            EXPECT_FALSE (text.containsIgnoreCase ("nan") || text.containsIgnoreCase ("inf")) << context << ": " << text;
+
+            OrvaneProcessor restored;
+            restored.setStateInformation (saved.getData(), (int) saved.getSize());
+            expectSoundParameters (restored, context);
+            const auto& range = param->getNormalisableRange();
+            if (c.expected == asPlayed)
+                expectSameEngineSettings (restored, p, context);
+            else
+                EXPECT_FLOAT_EQ (raw (restored, id), c.expected == top ? range.end : range.start) << context;
+            expectPlaysNormally (p, context);
+        }
 }
 
 // Blobs that are odd but readable: the framework's reader copes, nothing crashes, the
