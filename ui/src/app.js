@@ -22,6 +22,7 @@ import { $, el, setText, setStyle, toggleClass } from './view/dom.js';
 import { buildKnob } from './view/knobView.js';
 import { buildBands } from './view/bandsView.js';
 import { buildCloud } from './view/gonioView.js';
+import { buildWellShadow } from './view/wellShadow.js';
 
 export const SITE_URL = 'https://www.kestrima.example/?from=orvane';
 const TICK_MS = 33;
@@ -51,6 +52,7 @@ export function createApp(root, send) {
   };
   const bands = buildBands($('bands'));
   const cloud = buildCloud($('cloud'));
+  const wellShadow = buildWellShadow($('well-shadow'), root.querySelectorAll('.well'));
 
   const keyItems = KEY_ORDER.map((name) => {
     const b = el('button', 'menu-item', name);
@@ -501,6 +503,7 @@ export function createApp(root, send) {
 
   function destroy() {
     clearInterval(tickTimer);
+    wellShadow.destroy();
     clearTimeout(assistTimer);
     if (glideFrame != null) cancelAnimationFrame(glideFrame);
     root.removeEventListener('mousemove', onHover);

@@ -62,11 +62,12 @@ test('setMeters: length rule, clamps, mono loss and the band display', async () 
   assert.equal(await text(page, '#ro-worst-st'), '6.3k UNDER THE FLOOR · ease width');
   const vals = await page.$$eval('.bar-val', (e) => e.map((x) => x.textContent));
   assert.deepEqual(vals, ['+0.90', '+0.80', '+0.70', '+0.60', '+0.50', '+0.40', '+0.30', '+0.20', '−0.30', '+0.10']);
-  // Bars: +0.9 rises 79.2 px from the floor at 102; -0.3 hangs 12 px below it.
+  // Bars: +0.9 rises 79.2 px from the floor at 102, drawn to the nearest whole
+  // pixel; -0.3 hangs 12 px below it.
   const bars = await page.$$eval('.bar', (e) => e.map((b) => [b.offsetLeft, b.style.top, b.style.height]));
-  assert.deepEqual(bars[0], [4, '22.8px', '79.2px']);
+  assert.deepEqual(bars[0], [4, '23px', '79px']);
   assert.deepEqual(bars[8], [452, '102px', '12px']);
-  assert.deepEqual(bars[9][1], '93.2px');
+  assert.deepEqual(bars[9][1], '93px');
 
   await page.evaluate(() => KR.setMeters({ monoLoss: 2 }));
   assert.equal(await text(page, '#ro-loss'), '−2.0 dB');

@@ -2,6 +2,7 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { fcs, fmtHz } from '../../../ui/src/model/bands.js';
 import { STD } from '../../../ui/src/model/constants.js';
+import { bar } from '../../../ui/src/model/bandDisplay.js';
 
 const close = (a, b, tol = 0.01) => assert.ok(Math.abs(a - b) <= tol, `${a} vs ${b}`);
 
@@ -49,4 +50,22 @@ test('fmtHz: whole Hz below 1000, k with at most one decimal above', () => {
     [62.5, '63'], // halves go up
   ];
   for (const [f, s] of cases) assert.equal(fmtHz(f), s, `fmtHz(${f})`);
+});
+
+test('bar: edges on whole pixels, so a change too small to move a pixel changes nothing', () => {
+  // [correlation, a nearby correlation drawn the same, top, height]
+  const cases = [
+    [0.5, 0.501, 58, 44],
+    [0.912, 0.914, 22, 80],
+    [-0.35, -0.351, 102, 14],
+    [0.01, 0.02, 99, 3],
+    [-0.02, -0.07, 102, 3],
+  ];
+  for (const [c, near, top, height] of cases) {
+    const g = bar(4, c, false);
+    assert.deepEqual([g.top, g.height], [top, height], `correlation ${c}`);
+    assert.deepEqual(bar(4, near, false), g, `${near} draws like ${c}`);
+  }
+  // Whole pixels still follow the value.
+  assert.notEqual(bar(4, 0.5, false).height, bar(4, 0.52, false).height);
 });
