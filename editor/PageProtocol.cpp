@@ -217,6 +217,20 @@ void appendFixed (std::string& out, double value, int decimals)
     else
         out.append (buffer, (size_t) (result.ptr - buffer));
 }
+
+// count entries as one array literal, each written by appendOne (index).
+template <typename AppendOne>
+void appendArray (std::string& out, int count, AppendOne&& appendOne)
+{
+    out += '[';
+    for (int i = 0; i < count; ++i)
+    {
+        if (i > 0)
+            out += ',';
+        appendOne (i);
+    }
+    out += ']';
+}
 } // namespace
 
 juce::String metersJs (const kr::stereo::Meters& meters, double width, double trimLow, double trimMid, double trimHigh)
@@ -243,28 +257,13 @@ juce::String metersJs (const kr::stereo::Meters& meters, double width, double tr
     appendFixed (js, meters.correlation.load (relaxed), 3);
     js += ",monoLoss:";
     appendFixed (js, meters.monoLoss.load (relaxed), 2);
-    js += ",bandCorr:[";
-    for (int i = 0; i < bands; ++i)
-    {
-        if (i > 0)
-            js += ',';
-        appendFixed (js, corr[i], 3);
-    }
-    js += "],bandHeld:[";
-    for (int i = 0; i < bands; ++i)
-    {
-        if (i > 0)
-            js += ',';
-        js += held[i] ? "true" : "false";
-    }
-    js += "],bandGiven:[";
-    for (int i = 0; i < bands; ++i)
-    {
-        if (i > 0)
-            js += ',';
-        appendFixed (js, given[i], 1);
-    }
-    js += "],given:";
+    js += ",bandCorr:";
+    appendArray (js, bands, [&] (int i) { appendFixed (js, corr[i], 3); });
+    js += ",bandHeld:";
+    appendArray (js, bands, [&] (int i) { js += held[i] ? "true" : "false"; });
+    js += ",bandGiven:";
+    appendArray (js, bands, [&] (int i) { appendFixed (js, given[i], 1); });
+    js += ",given:";
     appendFixed (js, meters.given.load (relaxed), 1);
     js += ",monoLossWarn:";
     appendFixed (js, monoLossWarnDb, 1);

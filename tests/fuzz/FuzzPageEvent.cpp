@@ -154,10 +154,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     auto& p = *processor;
-    p.params.replaceState (baselineTree.createCopy());
-    p.runState = OrvaneProcessor::runIdle;
-    p.assistActive = false;
-    p.assist.capturing = false;
+    fuzz_support::resetForInput (p, baselineTree);
 
     FuzzedDataProvider in (data, size);
     GestureCounter gestures;

@@ -168,12 +168,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     auto& p = *processor;
-    // Back to a fresh processor's parameters and an idle ASSIST.
-    p.params.replaceState (defaultTree.createCopy());
-    p.runState = OrvaneProcessor::runIdle;
-    p.assistActive = false;
-    p.assist.capturing = false;
-    p.hostBpm = 0.0;
+    fuzz_support::resetForInput (p, defaultTree);
 
     FuzzedDataProvider in (data, size);
     const double rate = someRate (in);

@@ -82,4 +82,15 @@ inline void setBaseline (OrvaneProcessor& p)
         param->setValueNotifyingHost (param->convertTo0to1 (value));
     }
 }
+
+// Back to the given parameters, an idle ASSIST and no host tempo, so that one input
+// leaves nothing behind for the next.
+inline void resetForInput (OrvaneProcessor& p, const juce::ValueTree& parameters)
+{
+    p.params.replaceState (parameters.createCopy());
+    p.runState = OrvaneProcessor::runIdle;
+    p.assistActive = false;
+    p.assist.capturing = false;
+    p.hostBpm = 0.0;
+}
 } // namespace fuzz_support
