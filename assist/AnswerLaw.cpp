@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstddef>
 
-namespace kr {
+namespace kr
+{
 
-namespace {
+namespace
+{
 
 // MONO BELOW at its lowest setting means off.
 constexpr double monoBelowOffHz = 20.5;
@@ -16,7 +18,7 @@ constexpr double relevance = 1e-7;
 constexpr double sideFloor = 1e-9;
 constexpr double noAnswerWidth = 200.0;
 
-double trimForBand(const AnswerInputs& in, std::size_t band) noexcept
+double trimForBand (const AnswerInputs& in, std::size_t band) noexcept
 {
     if (band <= 2)
         return in.trimLow;
@@ -27,11 +29,11 @@ double trimForBand(const AnswerInputs& in, std::size_t band) noexcept
 
 } // namespace
 
-double marginFor(float assistIntensityValue) noexcept
+double marginFor (float assistIntensityValue) noexcept
 {
     // Compared as a truncated value rather than cast, so NaN or huge values
     // cannot hit an undefined int conversion.
-    const double index = std::trunc(static_cast<double>(assistIntensityValue));
+    const double index = std::trunc (static_cast<double> (assistIntensityValue));
     if (index >= 2.0)
         return 0.00;
     if (index >= 1.0)
@@ -39,14 +41,15 @@ double marginFor(float assistIntensityValue) noexcept
     return 0.30;
 }
 
-AssistEngine::Result answerLaw(const AnswerInputs& in) noexcept
+AssistEngine::Result answerLaw (const AnswerInputs& in) noexcept
 {
-    const double m = marginFor(in.marginChoice);
+    const double m = marginFor (in.marginChoice);
     const bool monoBelowOn = in.monoBelowHz > monoBelowOffHz;
 
     std::array<double, 10> total {};
     double sum = 0.0;
-    for (std::size_t i = 0; i < 10; ++i) {
+    for (std::size_t i = 0; i < 10; ++i)
+    {
         total[i] = in.midEnergy[i] + in.sideEnergy[i];
         sum += total[i];
     }
@@ -55,7 +58,8 @@ AssistEngine::Result answerLaw(const AnswerInputs& in) noexcept
     std::array<double, 10> candidates {};
     std::size_t count = 0;
 
-    for (std::size_t i = 0; i < 10; ++i) {
+    for (std::size_t i = 0; i < 10; ++i)
+    {
         const double a = in.midEnergy[i];
         const double b = in.sideEnergy[i];
         const double t = total[i];
@@ -64,7 +68,8 @@ AssistEngine::Result answerLaw(const AnswerInputs& in) noexcept
 
         // Share of the side energy the MONO BELOW high-pass leaves in the band.
         double k = 1.0;
-        if (monoBelowOn) {
+        if (monoBelowOn)
+        {
             if (! (in.centres[i] > in.monoBelowHz))
                 continue;
             const double x = in.centres[i] / in.monoBelowHz;
@@ -78,25 +83,26 @@ AssistEngine::Result answerLaw(const AnswerInputs& in) noexcept
             continue;
 
         // 100 g for the side gain g at which (A - g^2 B) / (A + g^2 B) = m.
-        double w = 100.0 * std::sqrt((1.0 - m) * a / ((1.0 + m) * b));
+        double w = 100.0 * std::sqrt ((1.0 - m) * a / ((1.0 + m) * b));
         if (monoBelowOn)
-            w /= std::sqrt(k);
+            w /= std::sqrt (k);
 
-        const double candidate = w - trimForBand(in, i);
+        const double candidate = w - trimForBand (in, i);
         // A NaN trim would make the sort below undefined.
-        if (std::isnan(candidate))
+        if (std::isnan (candidate))
             continue;
         candidates[count++] = candidate;
     }
 
     double width = noAnswerWidth;
-    if (count >= 3) {
-        std::sort(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(count));
+    if (count >= 3)
+    {
+        std::sort (candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t> (count));
         width = candidates[2];
     }
 
-    width = std::round(std::clamp(width, 0.0, noAnswerWidth));
-    return { AssistEngine::answered, static_cast<float>(width) };
+    width = std::round (std::clamp (width, 0.0, noAnswerWidth));
+    return { AssistEngine::answered, static_cast<float> (width) };
 }
 
 } // namespace kr

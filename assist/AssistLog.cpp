@@ -2,19 +2,21 @@
 
 #include "assist/AssistEngine.h"
 
-namespace kr {
+namespace kr
+{
 
-namespace {
+namespace
+{
 constexpr const char* prefix = "KESTRIMA ASSIST [Orv1]: ";
 }
 
-void logFullScale(std::ostream& out)
+void logFullScale (std::ostream& out)
 {
     out << prefix << "input reached full scale during the capture \xE2\x80\x94 answer kept\n";
     out.flush();
 }
 
-void logNoAnswer(int status, std::ostream& out)
+void logNoAnswer (int status, std::ostream& out)
 {
     const char* reason = nullptr;
     if (status == AssistEngine::noSignal)

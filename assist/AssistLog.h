@@ -2,12 +2,13 @@
 
 #include <iostream>
 
-namespace kr {
+namespace kr
+{
 
 // The only diagnostics ASSIST writes: one line per anomaly, flushed at once.
-void logFullScale(std::ostream& out = std::cerr);
+void logFullScale (std::ostream& out = std::cerr);
 
 // "no signal" for noSignal, "timed out" for timedOut; other statuses write nothing.
-void logNoAnswer(int status, std::ostream& out = std::cerr);
+void logNoAnswer (int status, std::ostream& out = std::cerr);
 
 } // namespace kr

@@ -19,7 +19,8 @@
 #include <xmmintrin.h>
 #endif
 
-namespace {
+namespace
+{
 
 using orvane::bench::noise;
 
@@ -33,7 +34,7 @@ constexpr int numBlocks = 64; // a loop of noise, long enough to keep the govern
 void flushDenormals()
 {
 #if defined(__SSE__) || defined(_M_X64)
-    _mm_setcsr(_mm_getcsr() | 0x8040);
+    _mm_setcsr (_mm_getcsr() | 0x8040);
 #endif
 }
 
@@ -46,46 +47,46 @@ enum class Case
     retune
 };
 
-void setPlain(OrvaneProcessor& p, const char* id, float plain)
+void setPlain (OrvaneProcessor& p, const char* id, float plain)
 {
-    auto* param = p.params.getParameter(id);
-    param->setValueNotifyingHost(param->convertTo0to1(plain));
+    auto* param = p.params.getParameter (id);
+    param->setValueNotifyingHost (param->convertTo0to1 (plain));
 }
 
 // The real processor, as a host drives it: parameters through the parameter
 // objects, then blocks through processBlock.
-void runProcessor(benchmark::State& state, Case which)
+void runProcessor (benchmark::State& state, Case which)
 {
     namespace id = orvane::ids;
     auto processor = std::make_unique<OrvaneProcessor>();
     OrvaneProcessor& p = *processor;
     if (which == Case::neutral)
     {
-        setPlain(p, id::safe, 0.0f);
-        setPlain(p, id::monoBelow, 20.0f);
+        setPlain (p, id::safe, 0.0f);
+        setPlain (p, id::monoBelow, 20.0f);
     }
     if (which == Case::safeHeld)
-        setPlain(p, id::width, 220.0f);
-    p.setRateAndBufferSizeDetails(sampleRate, blockSize);
-    p.prepareToPlay(sampleRate, blockSize);
+        setPlain (p, id::width, 220.0f);
+    p.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    p.prepareToPlay (sampleRate, blockSize);
     if (which == Case::assist)
         p.startAssist();
 
-    const std::vector<float> left = noise(1, blockSize * numBlocks), right = noise(2, blockSize * numBlocks);
-    juce::AudioBuffer<float> buffer(2, blockSize);
+    const std::vector<float> left = noise (1, blockSize * numBlocks), right = noise (2, blockSize * numBlocks);
+    juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
-    auto load = [&](long block)
+    auto load = [&] (long block)
     {
-        const auto at = static_cast<long>((block % numBlocks) * blockSize);
-        std::copy_n(left.begin() + at, blockSize, buffer.getWritePointer(0));
-        std::copy_n(right.begin() + at, blockSize, buffer.getWritePointer(1));
+        const auto at = static_cast<long> ((block % numBlocks) * blockSize);
+        std::copy_n (left.begin() + at, blockSize, buffer.getWritePointer (0));
+        std::copy_n (right.begin() + at, blockSize, buffer.getWritePointer (1));
     };
 
     // Settle the governor first so the held case measures held bands.
     for (long i = 0; i < 200; ++i)
     {
-        load(i);
-        p.processBlock(buffer, midi);
+        load (i);
+        p.processBlock (buffer, midi);
     }
     int heldBands = 0;
     for (int b = 0; b < ImageEngine::numBands; ++b)
@@ -96,10 +97,10 @@ void runProcessor(benchmark::State& state, Case which)
     {
         // Every block of the retune case moves the key, so each one retunes.
         if (which == Case::retune)
-            setPlain(p, id::tuneKey, static_cast<float>(block & 1));
-        load(block);
-        p.processBlock(buffer, midi);
-        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+            setPlain (p, id::tuneKey, static_cast<float> (block & 1));
+        load (block);
+        p.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
         ++block;
     }
     state.counters["held_bands"] = heldBands;
@@ -114,7 +115,7 @@ struct BareBank
         s1[bareSections] {}, s2[bareSections] {};
 };
 
-inline void bareBlock(BareBank& k, const float* x)
+inline void bareBlock (BareBank& k, const float* x)
 {
     for (int n = 0; n < blockSize; ++n)
     {
@@ -128,45 +129,45 @@ inline void bareBlock(BareBank& k, const float* x)
     }
 }
 
-void bareBlockBaseline(BareBank& k, const float* x) { bareBlock(k, x); }
+void bareBlockBaseline (BareBank& k, const float* x) { bareBlock (k, x); }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 // The same loop with 256-bit vectors (no fused multiply-adds): the floor of the
 // engine's AVX2 path.
-__attribute__((target("avx2"))) void bareBlockAvx2(BareBank& k, const float* x) { bareBlock(k, x); }
+__attribute__ ((target ("avx2"))) void bareBlockAvx2 (BareBank& k, const float* x) { bareBlock (k, x); }
 #endif
 
-void bareBiquads(benchmark::State& state, bool avx2)
+void bareBiquads (benchmark::State& state, bool avx2)
 {
     flushDenormals();
     if (avx2 && ! ImageEngine::avx2Supported())
     {
-        state.SkipWithError("no AVX2");
+        state.SkipWithError ("no AVX2");
         return;
     }
     auto bank = std::make_unique<BareBank>();
     for (int i = 0; i < bareSections; ++i)
     {
         kr::stereo::Biquad design;
-        design.setBandpass(30.0 * (1 + i), sampleRate);
+        design.setBandpass (30.0 * (1 + i), sampleRate);
         bank->b0[i] = design.b0;
         bank->b1[i] = design.b1;
         bank->b2[i] = design.b2;
         bank->a1[i] = design.a1;
         bank->a2[i] = design.a2;
     }
-    const std::vector<float> input = noise(3, blockSize * numBlocks);
+    const std::vector<float> input = noise (3, blockSize * numBlocks);
     long block = 0;
     for (auto _ : state)
     {
         const float* x = input.data() + (block % numBlocks) * blockSize;
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
         if (avx2)
-            bareBlockAvx2(*bank, x);
+            bareBlockAvx2 (*bank, x);
         else
 #endif
-            bareBlockBaseline(*bank, x);
-        benchmark::DoNotOptimize(bank->s1);
+            bareBlockBaseline (*bank, x);
+        benchmark::DoNotOptimize (bank->s1);
         benchmark::ClobberMemory();
         ++block;
     }
@@ -177,12 +178,12 @@ void bareBiquads(benchmark::State& state, bool avx2)
 class SummaryReporter : public benchmark::ConsoleReporter
 {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
+    void ReportRuns (const std::vector<Run>& runs) override
     {
         for (const auto& run : runs)
             if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                samples[run.run_name.str()].push_back(run.GetAdjustedCPUTime());
-        ConsoleReporter::ReportRuns(runs);
+                samples[run.run_name.str()].push_back (run.GetAdjustedCPUTime());
+        ConsoleReporter::ReportRuns (runs);
     }
 
     std::map<std::string, double> medians() const
@@ -190,7 +191,7 @@ public:
         std::map<std::string, double> out;
         for (auto [name, v] : samples)
         {
-            std::sort(v.begin(), v.end());
+            std::sort (v.begin(), v.end());
             const auto n = v.size();
             out[name] = n % 2 == 1 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
         }
@@ -202,44 +203,44 @@ public:
 
 } // namespace
 
-BENCHMARK_CAPTURE(runProcessor, neutral, Case::neutral);
-BENCHMARK_CAPTURE(runProcessor, defaults, Case::defaults);
-BENCHMARK_CAPTURE(runProcessor, safe_held_width220, Case::safeHeld);
-BENCHMARK_CAPTURE(runProcessor, assist_active, Case::assist);
-BENCHMARK_CAPTURE(runProcessor, retune_every_block, Case::retune);
-BENCHMARK_CAPTURE(bareBiquads, baseline, false)->Name("bare_72_biquads");
-BENCHMARK_CAPTURE(bareBiquads, avx2, true)->Name("bare_72_biquads_avx2");
+BENCHMARK_CAPTURE (runProcessor, neutral, Case::neutral);
+BENCHMARK_CAPTURE (runProcessor, defaults, Case::defaults);
+BENCHMARK_CAPTURE (runProcessor, safe_held_width220, Case::safeHeld);
+BENCHMARK_CAPTURE (runProcessor, assist_active, Case::assist);
+BENCHMARK_CAPTURE (runProcessor, retune_every_block, Case::retune);
+BENCHMARK_CAPTURE (bareBiquads, baseline, false)->Name ("bare_72_biquads");
+BENCHMARK_CAPTURE (bareBiquads, avx2, true)->Name ("bare_72_biquads_avx2");
 
-int main(int argc, char** argv)
+int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce; // the processor owns a message-thread timer
     // ORVANE_SIMD=sse2 measures the baseline path on a processor that has AVX2.
-    if (const char* simd = std::getenv("ORVANE_SIMD"); simd != nullptr && std::string(simd) == "sse2")
-        ImageEngine::useSimdPath(ImageEngine::SimdPath::sse2);
-    std::printf("engine path: %s\n", ImageEngine::simdPath() == ImageEngine::SimdPath::avx2 ? "AVX2" : "SSE2");
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (const char* simd = std::getenv ("ORVANE_SIMD"); simd != nullptr && std::string (simd) == "sse2")
+        ImageEngine::useSimdPath (ImageEngine::SimdPath::sse2);
+    std::printf ("engine path: %s\n", ImageEngine::simdPath() == ImageEngine::SimdPath::avx2 ? "AVX2" : "SSE2");
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
         return 1;
     SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::RunSpecifiedBenchmarks (&reporter);
 
     const auto nsPerBlock = reporter.medians();
-    const auto bare = nsPerBlock.find("bare_72_biquads");
-    std::printf("\n%-34s %14s %14s %16s\n", "case (48 kHz, 512-sample blocks)", "ns per sample", "real-time x", "vs bare loop");
+    const auto bare = nsPerBlock.find ("bare_72_biquads");
+    std::printf ("\n%-34s %14s %14s %16s\n", "case (48 kHz, 512-sample blocks)", "ns per sample", "real-time x", "vs bare loop");
     for (const auto& [name, ns] : nsPerBlock)
     {
         const double nsPerSample = ns / blockSize;
         const double realTime = (blockSize / sampleRate) / (ns * 1e-9);
         if (bare != nsPerBlock.end() && bare->second > 0.0)
-            std::printf("%-34s %14.1f %14.0f %15.2fx\n", name.c_str(), nsPerSample, realTime, ns / bare->second);
+            std::printf ("%-34s %14.1f %14.0f %15.2fx\n", name.c_str(), nsPerSample, realTime, ns / bare->second);
         else
-            std::printf("%-34s %14.1f %14.0f %16s\n", name.c_str(), nsPerSample, realTime, "-");
+            std::printf ("%-34s %14.1f %14.0f %16s\n", name.c_str(), nsPerSample, realTime, "-");
     }
     // The retune case differs from the defaults case only by one retune per block.
-    const auto retune = nsPerBlock.find("runProcessor/retune_every_block"), plain = nsPerBlock.find("runProcessor/defaults");
+    const auto retune = nsPerBlock.find ("runProcessor/retune_every_block"), plain = nsPerBlock.find ("runProcessor/defaults");
     if (retune != nsPerBlock.end() && plain != nsPerBlock.end())
-        std::printf("\nretune: %.1f us (median retune_every_block minus median defaults, per block)\n",
-                    (retune->second - plain->second) * 1e-3);
+        std::printf ("\nretune: %.1f us (median retune_every_block minus median defaults, per block)\n",
+            (retune->second - plain->second) * 1e-3);
     benchmark::Shutdown();
     return 0;
 }

@@ -19,7 +19,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using orvane::bench::noise;
 
@@ -28,42 +29,42 @@ constexpr int blockSize = 512;
 constexpr int seconds = 60;
 const char* const calfUri = "http://calf.sourceforge.net/plugins/StereoTools";
 
-std::unique_ptr<juce::AudioPluginInstance> load(juce::AudioPluginFormat& format, const juce::String& fileOrUri)
+std::unique_ptr<juce::AudioPluginInstance> load (juce::AudioPluginFormat& format, const juce::String& fileOrUri)
 {
     juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile(found, fileOrUri);
+    format.findAllTypesForFile (found, fileOrUri);
     if (found.isEmpty())
         return nullptr;
     juce::String error;
-    auto instance = format.createInstanceFromDescription(*found[0], sampleRate, blockSize, error);
+    auto instance = format.createInstanceFromDescription (*found[0], sampleRate, blockSize, error);
     if (instance == nullptr)
-        std::fprintf(stderr, "%s: %s\n", fileOrUri.toRawUTF8(), error.toRawUTF8());
+        std::fprintf (stderr, "%s: %s\n", fileOrUri.toRawUTF8(), error.toRawUTF8());
     return instance;
 }
 
 // A parameter by its identifier or its name.
-juce::AudioProcessorParameter& parameter(juce::AudioPluginInstance& p, const juce::String& idOrName)
+juce::AudioProcessorParameter& parameter (juce::AudioPluginInstance& p, const juce::String& idOrName)
 {
     for (auto* param : p.getParameters())
     {
-        const auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(param);
-        if ((hosted != nullptr && hosted->getParameterID() == idOrName) || param->getName(100) == idOrName)
+        const auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (param);
+        if ((hosted != nullptr && hosted->getParameterID() == idOrName) || param->getName (100) == idOrName)
             return *param;
     }
-    std::fprintf(stderr, "%s has no parameter %s; it has:\n", p.getName().toRawUTF8(), idOrName.toRawUTF8());
+    std::fprintf (stderr, "%s has no parameter %s; it has:\n", p.getName().toRawUTF8(), idOrName.toRawUTF8());
     for (auto* param : p.getParameters())
     {
-        const auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(param);
-        std::fprintf(stderr, "  %s (%s)\n", param->getName(100).toRawUTF8(),
-                     hosted != nullptr ? hosted->getParameterID().toRawUTF8() : "");
+        const auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (param);
+        std::fprintf (stderr, "  %s (%s)\n", param->getName (100).toRawUTF8(),
+            hosted != nullptr ? hosted->getParameterID().toRawUTF8() : "");
     }
-    std::exit(2);
+    std::exit (2);
 }
 
-void set(juce::AudioPluginInstance& p, const juce::String& idOrName, const juce::String& text)
+void set (juce::AudioPluginInstance& p, const juce::String& idOrName, const juce::String& text)
 {
-    auto& param = parameter(p, idOrName);
-    param.setValueNotifyingHost(param.getValueForText(text));
+    auto& param = parameter (p, idOrName);
+    param.setValueNotifyingHost (param.getValueForText (text));
 }
 
 struct Run
@@ -74,37 +75,37 @@ struct Run
     std::vector<double> secondsPerRound;
 };
 
-double median(std::vector<double> v)
+double median (std::vector<double> v)
 {
-    std::sort(v.begin(), v.end());
+    std::sort (v.begin(), v.end());
     const auto n = v.size();
     return n % 2 == 1 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
 }
 
 // Seconds spent inside processBlock for the whole input.
-double process(juce::AudioPluginInstance& p, const std::vector<float>& left, const std::vector<float>& right)
+double process (juce::AudioPluginInstance& p, const std::vector<float>& left, const std::vector<float>& right)
 {
-    juce::AudioBuffer<float> buffer(2, blockSize);
+    juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
     std::chrono::steady_clock::duration inside {};
     p.reset();
     for (std::size_t at = 0; at + blockSize <= left.size(); at += blockSize)
     {
-        std::copy_n(left.begin() + static_cast<long>(at), blockSize, buffer.getWritePointer(0));
-        std::copy_n(right.begin() + static_cast<long>(at), blockSize, buffer.getWritePointer(1));
+        std::copy_n (left.begin() + static_cast<long> (at), blockSize, buffer.getWritePointer (0));
+        std::copy_n (right.begin() + static_cast<long> (at), blockSize, buffer.getWritePointer (1));
         midi.clear();
         const auto start = std::chrono::steady_clock::now();
-        p.processBlock(buffer, midi);
+        p.processBlock (buffer, midi);
         inside += std::chrono::steady_clock::now() - start;
     }
-    return std::chrono::duration<double>(inside).count();
+    return std::chrono::duration<double> (inside).count();
 }
 
 } // namespace
 
-int main(int argc, char** argv)
+int main (int argc, char** argv)
 {
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+    const int rounds = argc > 1 ? std::max (1, std::atoi (argv[1])) : 7;
     juce::ScopedJuceInitialiser_GUI juce;
 
     // Settings per plug-in. Calf has no governor, so its SAFE-held run is its wide run:
@@ -131,49 +132,49 @@ int main(int argc, char** argv)
                 run.format = std::make_unique<juce::VST3PluginFormat>();
             else
                 run.format = std::make_unique<juce::LV2PluginFormat>();
-            const juce::String bundle = argc > 2 ? juce::String(argv[2]) : juce::String(ORVANE_VST3_BUNDLE);
-            run.instance = load(*run.format, orvane ? bundle : juce::String(calfUri));
+            const juce::String bundle = argc > 2 ? juce::String (argv[2]) : juce::String (ORVANE_VST3_BUNDLE);
+            run.instance = load (*run.format, orvane ? bundle : juce::String (calfUri));
             if (run.instance == nullptr)
             {
-                std::fprintf(stderr, "could not load %s\n", run.plugin.c_str());
+                std::fprintf (stderr, "could not load %s\n", run.plugin.c_str());
                 return 1;
             }
             auto& p = *run.instance;
             p.enableAllBuses();
-            p.setPlayConfigDetails(2, 2, sampleRate, blockSize);
-            p.prepareToPlay(sampleRate, blockSize);
+            p.setPlayConfigDetails (2, 2, sampleRate, blockSize);
+            p.prepareToPlay (sampleRate, blockSize);
             for (const auto& [id, text] : orvane ? s.orvane : s.calf)
             {
-                set(p, id, text);
-                std::printf("%-22s %-10s %-12s = %s\n", run.plugin.c_str(), s.name, id,
-                            parameter(p, id).getCurrentValueAsText().toRawUTF8());
+                set (p, id, text);
+                std::printf ("%-22s %-10s %-12s = %s\n", run.plugin.c_str(), s.name, id,
+                    parameter (p, id).getCurrentValueAsText().toRawUTF8());
             }
-            runs.push_back(std::move(run));
+            runs.push_back (std::move (run));
         }
 
-    const int n = static_cast<int>(sampleRate) * seconds;
-    const auto left = noise(1, n), right = noise(2, n);
+    const int n = static_cast<int> (sampleRate) * seconds;
+    const auto left = noise (1, n), right = noise (2, n);
 
     // A warm-up run each, then the rounds; each round starts at another run.
     for (auto& r : runs)
-        process(*r.instance, left, right);
+        process (*r.instance, left, right);
     for (int round = 0; round < rounds; ++round)
         for (std::size_t i = 0; i < runs.size(); ++i)
         {
-            auto& r = runs[(i + static_cast<std::size_t>(round)) % runs.size()];
-            r.secondsPerRound.push_back(process(*r.instance, left, right));
+            auto& r = runs[(i + static_cast<std::size_t> (round)) % runs.size()];
+            r.secondsPerRound.push_back (process (*r.instance, left, right));
         }
 
-    std::printf("\n%d rounds of %d s of 48 kHz stereo noise in %d-frame blocks; medians of the time inside processBlock\n",
-                rounds, seconds, blockSize);
-    std::printf("%-12s %-24s %12s %14s %16s\n", "setting", "plug-in", "median s", "real-time x", "Orvane / Calf");
+    std::printf ("\n%d rounds of %d s of 48 kHz stereo noise in %d-frame blocks; medians of the time inside processBlock\n",
+        rounds, seconds, blockSize);
+    std::printf ("%-12s %-24s %12s %14s %16s\n", "setting", "plug-in", "median s", "real-time x", "Orvane / Calf");
     for (std::size_t i = 0; i + 1 < runs.size(); i += 2)
     {
-        const double orvane = median(runs[i].secondsPerRound), calf = median(runs[i + 1].secondsPerRound);
-        std::printf("%-12s %-24s %12.4f %14.0f %16s\n", runs[i].setting.c_str(), runs[i + 1].plugin.c_str(), calf,
-                    seconds / calf, "");
-        std::printf("%-12s %-24s %12.4f %14.0f %15.2fx\n", runs[i].setting.c_str(), runs[i].plugin.c_str(), orvane,
-                    seconds / orvane, orvane / calf);
+        const double orvane = median (runs[i].secondsPerRound), calf = median (runs[i + 1].secondsPerRound);
+        std::printf ("%-12s %-24s %12.4f %14.0f %16s\n", runs[i].setting.c_str(), runs[i + 1].plugin.c_str(), calf,
+            seconds / calf, "");
+        std::printf ("%-12s %-24s %12.4f %14.0f %15.2fx\n", runs[i].setting.c_str(), runs[i].plugin.c_str(), orvane,
+            seconds / orvane, orvane / calf);
     }
     return 0;
 }

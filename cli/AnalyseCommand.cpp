@@ -50,7 +50,8 @@ void setChoice (OrvaneProcessor& processor, const char* paramId, int index)
 class AssistRun
 {
 public:
-    AssistRun (OrvaneProcessor& p, std::optional<double> bpm) : processor (p)
+    AssistRun (OrvaneProcessor& p, std::optional<double> bpm)
+        : processor (p)
     {
         // What the processor would have read from the play head by now.
         if (bpm)
@@ -105,7 +106,7 @@ private:
 // The whole analysis of one file. Throws CliError when the file cannot be
 // used; counts the samples it has read into samplesDone.
 AnalysisReport analyseFile (const juce::File& inFile, const Settings& settings, const Options& options,
-                            std::atomic<juce::int64>& samplesDone)
+    std::atomic<juce::int64>& samplesDone)
 {
     InputFile input (inFile);
     if (input.numChannels() < 2)
@@ -228,9 +229,10 @@ int runAnalyse (const Options& options)
 
     std::vector<AnalysisReport> reports (items.size());
     const auto outcomes = runBatch (items, jobCount (options, items.size()), "analysing", options.quiet,
-                                    [&] (size_t i, std::atomic<juce::int64>& samplesDone) {
-                                        reports[i] = analyseFile (items[i].input, settings, options, samplesDone);
-                                    });
+        [&] (size_t i, std::atomic<juce::int64>& samplesDone)
+        {
+            reports[i] = analyseFile (items[i].input, settings, options, samplesDone);
+        });
 
     if (! options.isBatch())
     {

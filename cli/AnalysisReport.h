@@ -15,21 +15,21 @@ inline constexpr int numBands = 10;
 
 struct BandReport
 {
-    double centre = 0;    // Hz
-    double midDb = 0;     // mean square of the band's mid, dB (floored at -120)
-    double sideDb = 0;    // the same for the unprocessed side
+    double centre = 0; // Hz
+    double midDb = 0; // mean square of the band's mid, dB (floored at -120)
+    double sideDb = 0; // the same for the unprocessed side
     double sideOutDb = 0; // the side after processing
-    double corrIn = 1;    // left/right correlation of the band before processing
-    double corrOut = 1;   // and after
-    double heldGain = 1;  // SAFE's limit, energy-weighted over the file; 1 = never limited
-    bool held = false;    // heldGain below 0.99, the threshold the page uses
+    double corrIn = 1; // left/right correlation of the band before processing
+    double corrOut = 1; // and after
+    double heldGain = 1; // SAFE's limit, energy-weighted over the file; 1 = never limited
+    bool held = false; // heldGain below 0.99, the threshold the page uses
 };
 
 struct AssistProposal
 {
-    juce::String margin;  // "MILD", "MODERATE", "AGGRESSIVE"
-    int status = 1;       // kr::AssistEngine::Status
-    int width = 0;        // proposed WIDTH in percent; 0 without an answer
+    juce::String margin; // "MILD", "MODERATE", "AGGRESSIVE"
+    int status = 1; // kr::AssistEngine::Status
+    int width = 0; // proposed WIDTH in percent; 0 without an answer
     bool fullScale = false;
 };
 
@@ -53,7 +53,7 @@ struct AnalysisReport
     double monoLossDb = 0;
     double given = 100;
 
-    double captureSeconds = 0;  // the run's planned capture length
+    double captureSeconds = 0; // the run's planned capture length
     double capturedSeconds = 0; // what was captured when it was judged
     std::array<AssistProposal, 3> assist {};
 

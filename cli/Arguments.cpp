@@ -10,9 +10,9 @@ namespace
 {
 struct CommandShape
 {
-    int files;                   // -1: one or more
+    int files; // -1: one or more
     juce::StringArray fileNames; // for messages
-    juce::StringArray options;   // accepted options, without the dashes
+    juce::StringArray options; // accepted options, without the dashes
 };
 
 const std::map<juce::String, CommandShape>& shapes()
@@ -134,8 +134,8 @@ Options parseArguments (const juce::StringArray& args)
 
         if (! shape.options.contains (name))
             failUsage ("unknown option \"--" + name + "\" for " + options.command
-                       + (shape.options.isEmpty() ? juce::String (", which takes no options")
-                                                  : "; its options are --" + shape.options.joinIntoString (", --")));
+                + (shape.options.isEmpty() ? juce::String (", which takes no options")
+                                           : "; its options are --" + shape.options.joinIntoString (", --")));
 
         if (isFlag (name))
         {
@@ -187,7 +187,7 @@ Options parseArguments (const juce::StringArray& args)
         if (shape.files == 0)
             failUsage (options.command + " takes no file arguments");
         failUsage (options.command + " needs " + shape.fileNames.joinIntoString (" and ")
-                   + (options.files.size() < shape.files ? juce::String() : juce::String (" and nothing more")));
+            + (options.files.size() < shape.files ? juce::String() : juce::String (" and nothing more")));
     }
 
     if (options.json && options.csv)
@@ -209,7 +209,7 @@ Options parseArguments (const juce::StringArray& args)
                 failUsage ("--recursive renders into --out-dir DIR");
             if (options.files.size() != 2)
                 failUsage ("render needs IN and OUT, or inputs and --out-dir DIR"
-                           + juce::String (options.files.size() > 2 ? " for several files" : ""));
+                    + juce::String (options.files.size() > 2 ? " for several files" : ""));
         }
         else
         {
@@ -247,32 +247,33 @@ juce::String usageText()
            "                   processing starts, so there is no glide\n"
            "  --state FILE     load a saved state first; --set values override it\n"
            "  --save-state F   write the state after processing (a single render only)\n"
-           "  --block N        samples per processing block, 1 to " + juce::String (maxBlockSize) + " (default 512)\n"
-           "  --bpm N          host tempo for ASSIST (none by default: a 10 s capture)\n"
-           "  --ceiling DBTP   warn when an output's true peak is above this (default "
-           + juce::String (defaultCeilingDbtp, 1) + "); off: never;\n"
-           "                   the warning never stops a render\n"
-           "  --out-dir DIR    where a batch's renders go (created if missing); an input is\n"
-           "                   never overwritten, and a file that fails leaves nothing there\n"
-           "  --recursive      take the audio files in folders given as IN, and below\n"
-           "  --jobs N         files processed at once (default: one per core)\n"
-           "  --json, --csv    the report (analyse IN) or the summary, for scripts; levels\n"
-           "                   with no value (silence) are null or an empty field\n"
-           "  --quiet          no progress bar\n"
-           "\n"
-           "analyse measures with the plug-in's own meters, averaged over the whole file:\n"
-           "  corr in/out   each octave band's left/right correlation before processing (the\n"
-           "                same band filters at WIDTH 100, SAFE and MONO BELOW off) and after\n"
-           "  held, given   SAFE's limit per band and the WIDTH it gave, as in playback\n"
-           "  ASSIST        a run from the file's start: its capture (10 s, or eight bars at\n"
-           "                --bpm, within 4 to 12 s) ends when complete or at the file's end,\n"
-           "                and the answer is given for each margin\n"
-           "loudness (EBU R 128, all channels): integrated LUFS, loudness range LU, sample\n"
-           "  peak dBFS and true peak dBTP; -inf where there is no signal\n"
-           "\n"
-           "A batch goes on past a file that fails and names it in the summary; Ctrl-C\n"
-           "stops it, removing unfinished outputs.\n"
-           "exit codes: 0 success, 1 file or format error (any file of a batch) or\n"
-           "interrupted, 2 bad usage\n";
+           "  --block N        samples per processing block, 1 to "
+        + juce::String (maxBlockSize) + " (default 512)\n"
+                                        "  --bpm N          host tempo for ASSIST (none by default: a 10 s capture)\n"
+                                        "  --ceiling DBTP   warn when an output's true peak is above this (default "
+        + juce::String (defaultCeilingDbtp, 1) + "); off: never;\n"
+                                                 "                   the warning never stops a render\n"
+                                                 "  --out-dir DIR    where a batch's renders go (created if missing); an input is\n"
+                                                 "                   never overwritten, and a file that fails leaves nothing there\n"
+                                                 "  --recursive      take the audio files in folders given as IN, and below\n"
+                                                 "  --jobs N         files processed at once (default: one per core)\n"
+                                                 "  --json, --csv    the report (analyse IN) or the summary, for scripts; levels\n"
+                                                 "                   with no value (silence) are null or an empty field\n"
+                                                 "  --quiet          no progress bar\n"
+                                                 "\n"
+                                                 "analyse measures with the plug-in's own meters, averaged over the whole file:\n"
+                                                 "  corr in/out   each octave band's left/right correlation before processing (the\n"
+                                                 "                same band filters at WIDTH 100, SAFE and MONO BELOW off) and after\n"
+                                                 "  held, given   SAFE's limit per band and the WIDTH it gave, as in playback\n"
+                                                 "  ASSIST        a run from the file's start: its capture (10 s, or eight bars at\n"
+                                                 "                --bpm, within 4 to 12 s) ends when complete or at the file's end,\n"
+                                                 "                and the answer is given for each margin\n"
+                                                 "loudness (EBU R 128, all channels): integrated LUFS, loudness range LU, sample\n"
+                                                 "  peak dBFS and true peak dBTP; -inf where there is no signal\n"
+                                                 "\n"
+                                                 "A batch goes on past a file that fails and names it in the summary; Ctrl-C\n"
+                                                 "stops it, removing unfinished outputs.\n"
+                                                 "exit codes: 0 success, 1 file or format error (any file of a batch) or\n"
+                                                 "interrupted, 2 bad usage\n";
 }
 } // namespace orvane::cli

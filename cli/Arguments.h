@@ -14,9 +14,9 @@ inline constexpr double defaultCeilingDbtp = -1.0;
 // checked by the commands that use them.
 struct Options
 {
-    juce::String command;           // "render", "analyse", "params", "make-demo", "help"
-    juce::StringArray files;        // positional arguments
-    juce::StringArray assignments;  // "ID=VALUE", in the order given
+    juce::String command; // "render", "analyse", "params", "make-demo", "help"
+    juce::StringArray files; // positional arguments
+    juce::StringArray assignments; // "ID=VALUE", in the order given
     juce::String stateFile, saveStateFile, plotFile;
     int blockSize = 512;
     int bits = 24;

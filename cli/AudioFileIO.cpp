@@ -2,7 +2,7 @@
 #include "cli/CliError.h"
 
 #if ! JUCE_WINDOWS
- #include <sys/stat.h>
+#include <sys/stat.h>
 #endif
 
 namespace orvane::cli
@@ -13,7 +13,10 @@ namespace orvane::cli
 class TrackingInputStream final : public juce::InputStream
 {
 public:
-    explicit TrackingInputStream (std::unique_ptr<juce::FileInputStream> source) : in (std::move (source)) {}
+    explicit TrackingInputStream (std::unique_ptr<juce::FileInputStream> source)
+        : in (std::move (source))
+    {
+    }
 
     juce::int64 getTotalLength() override { return in->getTotalLength(); }
     bool isExhausted() override
@@ -34,7 +37,12 @@ public:
         return got;
     }
 
-    enum class Watch { nothing, anyShortRead, readAtEnd };
+    enum class Watch
+    {
+        nothing,
+        anyShortRead,
+        readAtEnd
+    };
     Watch watching = Watch::nothing;
     bool shortRead = false;
 
@@ -48,18 +56,19 @@ void registerFormats (juce::AudioFormatManager& manager)
 {
     manager.registerFormat (new juce::WavAudioFormat(), true);
     manager.registerFormat (new juce::AiffAudioFormat(), false);
-   #if JUCE_USE_FLAC
+#if JUCE_USE_FLAC
     manager.registerFormat (new juce::FlacAudioFormat(), false);
-   #endif
-   #if JUCE_USE_OGGVORBIS
+#endif
+#if JUCE_USE_OGGVORBIS
     manager.registerFormat (new juce::OggVorbisAudioFormat(), false);
-   #endif
+#endif
 }
 
 juce::String displayName (const juce::File& file) { return file.getFullPathName(); }
 } // namespace
 
-InputFile::InputFile (const juce::File& f) : file (f)
+InputFile::InputFile (const juce::File& f)
+    : file (f)
 {
     if (! file.existsAsFile())
         failIo (displayName (file) + ": no such file");
@@ -104,13 +113,18 @@ void InputFile::read (juce::AudioBuffer<float>& buffer, juce::int64 position, in
         failIo (displayName (file) + ": read error at sample " + juce::String (position));
     if (stream->shortRead)
         failIo (displayName (file) + ": the file is truncated: its header declares "
-                + juce::String (lengthInSamples()) + " samples but the data ends early");
+            + juce::String (lengthInSamples()) + " samples but the data ends early");
 }
 
 //==============================================================================
 namespace
 {
-enum class OutputKind { wav, flac, unsupported };
+enum class OutputKind
+{
+    wav,
+    flac,
+    unsupported
+};
 
 OutputKind kindOf (const juce::File& target)
 {
@@ -135,7 +149,10 @@ void OutputFile::checkTarget (const juce::File& target, int bits)
 }
 
 OutputFile::OutputFile (const juce::File& t, double sampleRate, int channels, int bits, const juce::StringPairArray& wavMetadata)
-    : target (t), temporary (t, juce::TemporaryFile::useHiddenFile), numChannels (channels), clips (bits != 32)
+    : target (t)
+    , temporary (t, juce::TemporaryFile::useHiddenFile)
+    , numChannels (channels)
+    , clips (bits != 32)
 {
     checkTarget (target, bits);
     if (! target.getParentDirectory().isDirectory())
@@ -156,7 +173,7 @@ OutputFile::OutputFile (const juce::File& t, double sampleRate, int channels, in
     writer.reset (format->createWriterFor (out.get(), sampleRate, (unsigned int) channels, bits, metadata, quality));
     if (writer == nullptr)
         failIo (displayName (target) + ": cannot write " + juce::String (channels) + " channels at "
-                + juce::String (sampleRate) + " Hz as " + format->getFormatName());
+            + juce::String (sampleRate) + " Hz as " + format->getFormatName());
     out.release(); // the writer owns it now
 }
 
@@ -222,11 +239,13 @@ bool isSameFile (const juce::File& a, const juce::File& b)
 {
     if (a == b || a.getLinkedTarget() == b.getLinkedTarget())
         return true;
-   #if ! JUCE_WINDOWS
-    struct stat sa {}, sb {};
+#if ! JUCE_WINDOWS
+    struct stat sa
+    {
+    }, sb {};
     if (stat (a.getFullPathName().toRawUTF8(), &sa) == 0 && stat (b.getFullPathName().toRawUTF8(), &sb) == 0)
         return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-   #endif
+#endif
     return false;
 }
 } // namespace orvane::cli

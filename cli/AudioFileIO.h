@@ -43,7 +43,7 @@ public:
     // WAV metadata (broadcast extension, cues, ...) in the reader's form is
     // written back into a WAV output; FLAC output carries none.
     OutputFile (const juce::File& target, double sampleRate, int numChannels, int bits,
-                const juce::StringPairArray& wavMetadata = {});
+        const juce::StringPairArray& wavMetadata = {});
     ~OutputFile();
 
     void write (const juce::AudioBuffer<float>& buffer, int numSamples);

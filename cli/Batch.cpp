@@ -54,7 +54,8 @@ std::vector<BatchItem> collectInputs (const Options& options, const juce::File& 
                 found.push_back ({ file, file.getRelativePathFrom (path), {} });
         }
         // The walk's order is the file system's; the summary's is the names'.
-        std::sort (found.begin(), found.end(), [] (const BatchItem& a, const BatchItem& b) { return a.name.compareNatural (b.name) < 0; });
+        std::sort (found.begin(), found.end(), [] (const BatchItem& a, const BatchItem& b)
+            { return a.name.compareNatural (b.name) < 0; });
         items.insert (items.end(), found.begin(), found.end());
     }
     if (items.empty())
@@ -69,7 +70,7 @@ int jobCount (const Options& options, size_t items)
 }
 
 std::vector<Outcome> runBatch (const std::vector<BatchItem>& items, int threads, const juce::String& label, bool quiet,
-                               const std::function<void (size_t, std::atomic<juce::int64>&)>& work)
+    const std::function<void (size_t, std::atomic<juce::int64>&)>& work)
 {
     std::vector<Outcome> outcomes (items.size());
     juce::int64 total = 0;
@@ -82,7 +83,8 @@ std::vector<Outcome> runBatch (const std::vector<BatchItem>& items, int threads,
     std::condition_variable finished;
     int running = threads;
 
-    auto worker = [&] {
+    auto worker = [&]
+    {
         for (;;)
         {
             if (interruptRequested())
@@ -117,7 +119,8 @@ std::vector<Outcome> runBatch (const std::vector<BatchItem>& items, int threads,
     {
         Progress progress (label, total, quiet);
         std::unique_lock lock (mutex);
-        while (! finished.wait_for (lock, std::chrono::milliseconds (100), [&] { return running == 0; }))
+        while (! finished.wait_for (lock, std::chrono::milliseconds (100), [&]
+            { return running == 0; }))
             progress.update (samplesDone.load());
     }
     for (auto& thread : pool)

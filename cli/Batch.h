@@ -12,8 +12,8 @@ namespace orvane::cli
 struct BatchItem
 {
     juce::File input;
-    juce::String name;  // as the summary shows it: the file name, or its path below a folder given with --recursive
-    juce::File output;  // render only
+    juce::String name; // as the summary shows it: the file name, or its path below a folder given with --recursive
+    juce::File output; // render only
 };
 
 // The files the positional arguments name: files as given, folders (with
@@ -24,7 +24,13 @@ std::vector<BatchItem> collectInputs (const Options& options, const juce::File& 
 
 struct Outcome
 {
-    enum Status { notStarted, done, failed, interrupted };
+    enum Status
+    {
+        notStarted,
+        done,
+        failed,
+        interrupted
+    };
     Status status = notStarted;
     juce::String error;
     int exitCode = 0; // of a failure, as the single-file form exits with it
@@ -35,7 +41,7 @@ struct Outcome
 // for all items (total: the samples their headers declare) and waits. After an
 // interrupt, running items stop at their next block and no further item starts.
 std::vector<Outcome> runBatch (const std::vector<BatchItem>& items, int threads, const juce::String& label, bool quiet,
-                               const std::function<void (size_t, std::atomic<juce::int64>&)>& work);
+    const std::function<void (size_t, std::atomic<juce::int64>&)>& work);
 
 // One job per core unless --jobs says otherwise, and never more than there are items.
 int jobCount (const Options& options, size_t items);

@@ -38,7 +38,7 @@ juce::String csvRow (const juce::StringArray& fields)
 void addLoudnessCsv (juce::StringArray& row, const LoudnessFigures* f)
 {
     for (const double v : { f ? f->integratedLufs : LoudnessFigures::none, f ? f->rangeLu : LoudnessFigures::none,
-                            f ? f->samplePeakDbfs : LoudnessFigures::none, f ? f->truePeakDbtp : LoudnessFigures::none })
+             f ? f->samplePeakDbfs : LoudnessFigures::none, f ? f->truePeakDbtp : LoudnessFigures::none })
         row.add (csvNumber (v));
 }
 
@@ -46,7 +46,7 @@ void addLoudnessCsv (juce::StringArray& row, const LoudnessFigures* f)
 juce::String loudnessCells (const LoudnessFigures& f)
 {
     return levelText (f.integratedLufs).paddedLeft (' ', 8) + juce::String (f.rangeLu, 1).paddedLeft (' ', 7)
-           + levelText (f.samplePeakDbfs).paddedLeft (' ', 7) + levelText (f.truePeakDbtp).paddedLeft (' ', 7);
+        + levelText (f.samplePeakDbfs).paddedLeft (' ', 7) + levelText (f.truePeakDbtp).paddedLeft (' ', 7);
 }
 
 int nameWidth (const std::vector<BatchItem>& items)
@@ -73,7 +73,7 @@ juce::String countsLine (const std::vector<Outcome>& outcomes)
         parts.add (juce::String (counts[Outcome::notStarted]) + " not started");
     const bool stopped = counts[Outcome::interrupted] + counts[Outcome::notStarted] > 0;
     return juce::String (outcomes.size()) + (outcomes.size() == 1 ? " file: " : " files: ") + parts.joinIntoString (", ")
-           + (stopped ? "; the batch was interrupted\n" : "\n");
+        + (stopped ? "; the batch was interrupted\n" : "\n");
 }
 
 bool wasInterrupted (const std::vector<Outcome>& outcomes)
@@ -102,7 +102,8 @@ juce::String levelText (double db, int decimals)
 
 juce::var loudnessJson (const LoudnessFigures& f)
 {
-    auto level = [] (double v) { return std::isfinite (v) ? juce::var (rounded (v, 2)) : juce::var(); };
+    auto level = [] (double v)
+    { return std::isfinite (v) ? juce::var (rounded (v, 2)) : juce::var(); };
     auto o = std::make_unique<juce::DynamicObject>();
     o->setProperty ("integratedLufs", level (f.integratedLufs));
     o->setProperty ("rangeLu", rounded (f.rangeLu, 2));
@@ -127,14 +128,20 @@ int batchExitCode (const std::vector<Outcome>& outcomes)
 //==============================================================================
 juce::String writeRenderBlock (const BatchItem& item, const RenderResult& r, std::optional<double> ceiling)
 {
-    auto line = [] (const char* label, const LoudnessFigures& f) {
+    auto line = [] (const char* label, const LoudnessFigures& f)
+    {
         return "  " + juce::String (label).paddedRight (' ', 8) + (levelText (f.integratedLufs) + " LUFS").paddedLeft (' ', 12)
-               + (juce::String (f.rangeLu, 1) + " LU").paddedLeft (' ', 10) + (levelText (f.samplePeakDbfs) + " dBFS").paddedLeft (' ', 14)
-               + (levelText (f.truePeakDbtp) + " dBTP").paddedLeft (' ', 13);
+            + (juce::String (f.rangeLu, 1) + " LU").paddedLeft (' ', 10) + (levelText (f.samplePeakDbfs) + " dBFS").paddedLeft (' ', 14)
+            + (levelText (f.truePeakDbtp) + " dBTP").paddedLeft (' ', 13);
     };
     juce::String t;
     t << "Orvane render of " << item.input.getFileName() << " to " << item.output.getFileName() << "\n";
-    t << "          " << "integrated" << "     range" << "   sample peak" << "    true peak" << "\n";
+    t << "          "
+      << "integrated"
+      << "     range"
+      << "   sample peak"
+      << "    true peak"
+      << "\n";
     t << line ("input", r.in) << "\n";
     t << line ("output", r.out);
     if (exceedsCeiling (r.out, ceiling))
@@ -144,7 +151,7 @@ juce::String writeRenderBlock (const BatchItem& item, const RenderResult& r, std
 }
 
 juce::String writeRenderSummary (const std::vector<BatchItem>& items, const std::vector<Outcome>& outcomes,
-                                 const std::vector<RenderResult>& results, std::optional<double> ceiling)
+    const std::vector<RenderResult>& results, std::optional<double> ceiling)
 {
     const int width = nameWidth (items);
     juce::String t;
@@ -168,7 +175,7 @@ juce::String writeRenderSummary (const std::vector<BatchItem>& items, const std:
 }
 
 juce::String writeRenderJson (const std::vector<BatchItem>& items, const std::vector<Outcome>& outcomes,
-                              const std::vector<RenderResult>& results, std::optional<double> ceiling)
+    const std::vector<RenderResult>& results, std::optional<double> ceiling)
 {
     juce::Array<juce::var> files;
     for (size_t i = 0; i < items.size(); ++i)
@@ -194,7 +201,7 @@ juce::String writeRenderJson (const std::vector<BatchItem>& items, const std::ve
 }
 
 juce::String writeRenderCsv (const std::vector<BatchItem>& items, const std::vector<Outcome>& outcomes,
-                             const std::vector<RenderResult>& results, std::optional<double> ceiling)
+    const std::vector<RenderResult>& results, std::optional<double> ceiling)
 {
     juce::String t = "input,output,status,in_lufs,in_lu,in_sample_peak_dbfs,in_true_peak_dbtp,"
                      "out_lufs,out_lu,out_sample_peak_dbfs,out_true_peak_dbtp,over_ceiling,error\n";
@@ -213,7 +220,7 @@ juce::String writeRenderCsv (const std::vector<BatchItem>& items, const std::vec
 
 //==============================================================================
 juce::String writeAnalyseSummary (const std::vector<BatchItem>& items, const std::vector<Outcome>& outcomes,
-                                  const std::vector<AnalysisReport>& reports)
+    const std::vector<AnalysisReport>& reports)
 {
     const int width = nameWidth (items);
     juce::String t;
@@ -238,7 +245,7 @@ juce::String writeAnalyseSummary (const std::vector<BatchItem>& items, const std
 }
 
 juce::String writeAnalyseJson (const std::vector<BatchItem>& items, const std::vector<Outcome>& outcomes,
-                               const std::vector<AnalysisReport>& reports)
+    const std::vector<AnalysisReport>& reports)
 {
     juce::Array<juce::var> files;
     for (size_t i = 0; i < items.size(); ++i)
@@ -259,7 +266,7 @@ juce::String writeAnalyseJson (const std::vector<BatchItem>& items, const std::v
 }
 
 juce::String writeAnalyseCsv (const std::vector<BatchItem>& items, const std::vector<Outcome>& outcomes,
-                              const std::vector<AnalysisReport>& reports)
+    const std::vector<AnalysisReport>& reports)
 {
     juce::String t = "input,status,lufs,lu,sample_peak_dbfs,true_peak_dbtp,correlation,mono_loss_db,given,error\n";
     for (size_t i = 0; i < items.size(); ++i)

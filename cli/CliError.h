@@ -10,7 +10,7 @@ enum ExitCode
 {
     exitOk = 0,
     exitFailure = 1, // input/output or format errors
-    exitUsage = 2    // bad command line
+    exitUsage = 2 // bad command line
 };
 
 // A failure that ends the command with a one-line message on standard error.

@@ -13,11 +13,13 @@ struct LoudnessMeter::Library
     ~Library() { ebur128_destroy (&state); }
 };
 
-LoudnessMeter::LoudnessMeter (int numChannels, double sampleRate) : library (std::make_unique<Library>()), channels (numChannels)
+LoudnessMeter::LoudnessMeter (int numChannels, double sampleRate)
+    : library (std::make_unique<Library>())
+    , channels (numChannels)
 {
     auto*& state = library->state;
     state = ebur128_init ((unsigned int) numChannels, (unsigned long) std::lround (sampleRate),
-                          EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_SAMPLE_PEAK | EBUR128_MODE_TRUE_PEAK);
+        EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_SAMPLE_PEAK | EBUR128_MODE_TRUE_PEAK);
     if (state == nullptr)
         failIo ("cannot measure loudness of " + juce::String (numChannels) + " channels at " + juce::String (sampleRate) + " Hz");
 }
@@ -40,7 +42,8 @@ void LoudnessMeter::add (const juce::AudioBuffer<float>& buffer, int numSamples)
 
 LoudnessFigures LoudnessMeter::figures() const
 {
-    auto decibels = [] (double linear) { return linear > 0.0 ? 20.0 * std::log10 (linear) : LoudnessFigures::none; };
+    auto decibels = [] (double linear)
+    { return linear > 0.0 ? 20.0 * std::log10 (linear) : LoudnessFigures::none; };
 
     auto* state = library->state;
     LoudnessFigures f;

@@ -14,7 +14,9 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> OfflinePlayHead::getPosition()
 }
 
 OfflineHost::OfflineHost (juce::AudioProcessor& p, double sampleRate, int size, std::optional<double> bpm)
-    : processor (p), head (sampleRate, bpm), blockSize (size)
+    : processor (p)
+    , head (sampleRate, bpm)
+    , blockSize (size)
 {
     processor.setPlayHead (&head);
     processor.setNonRealtime (true);

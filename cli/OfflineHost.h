@@ -11,7 +11,11 @@ namespace orvane::cli
 class OfflinePlayHead final : public juce::AudioPlayHead
 {
 public:
-    OfflinePlayHead (double sampleRate, std::optional<double> bpm) : rate (sampleRate), tempo (bpm) {}
+    OfflinePlayHead (double sampleRate, std::optional<double> bpm)
+        : rate (sampleRate)
+        , tempo (bpm)
+    {
+    }
 
     juce::Optional<PositionInfo> getPosition() const override;
 

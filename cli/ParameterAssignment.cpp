@@ -136,7 +136,8 @@ std::vector<Assignment> resolveAssignments (juce::AudioProcessor& processor, con
         if (param->paramID == "assist_run")
             failUsage ("assist_run is the host's trigger for an ASSIST run; 'orvane analyse' runs ASSIST on the file");
 
-        const auto bad = [&] (const juce::String& expected) {
+        const auto bad = [&] (const juce::String& expected)
+        {
             failUsage ("bad value \"" + valueText + "\" for " + param->paramID + ": expected " + expected);
         };
 
@@ -190,7 +191,10 @@ juce::String plainText (juce::RangedAudioParameter& parameter)
 
 juce::String describeParameters (juce::AudioProcessor& processor)
 {
-    struct Row { juce::String id, name, kind, range, step, def, unit; };
+    struct Row
+    {
+        juce::String id, name, kind, range, step, def, unit;
+    };
     std::vector<Row> rows { { "identifier", "name", "kind", "range", "step", "default", "unit" } };
 
     for (auto* param : rangedParameters (processor))

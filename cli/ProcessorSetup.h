@@ -10,8 +10,8 @@ namespace orvane::cli
 // The settings of a run, read and checked before any audio is touched.
 struct Settings
 {
-    juce::MemoryBlock state;              // empty when no --state was given
-    std::vector<Assignment> assignments;  // the --set values, in order
+    juce::MemoryBlock state; // empty when no --state was given
+    std::vector<Assignment> assignments; // the --set values, in order
 };
 
 // Reads the --state blob (throws CliError exitFailure if unreadable or not a

@@ -3,13 +3,13 @@
 #include <cstdio>
 
 #if JUCE_WINDOWS
- #include <io.h>
- #define ORVANE_ISATTY _isatty
- #define ORVANE_FILENO _fileno
+#include <io.h>
+#define ORVANE_ISATTY _isatty
+#define ORVANE_FILENO _fileno
 #else
- #include <unistd.h>
- #define ORVANE_ISATTY isatty
- #define ORVANE_FILENO fileno
+#include <unistd.h>
+#define ORVANE_ISATTY isatty
+#define ORVANE_FILENO fileno
 #endif
 
 namespace orvane::cli
@@ -23,7 +23,9 @@ bool Progress::stderrIsTerminal()
 }
 
 Progress::Progress (const juce::String& l, juce::int64 t, bool quiet)
-    : label (l), total (t), enabled (! quiet && t >= minimumSamplesForBar && stderrIsTerminal())
+    : label (l)
+    , total (t)
+    , enabled (! quiet && t >= minimumSamplesForBar && stderrIsTerminal())
 {
 }
 

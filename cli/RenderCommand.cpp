@@ -22,7 +22,7 @@ namespace
 // One file through a processor of its own. Throws CliError when the file cannot
 // be used or written; the output then does not exist.
 RenderResult renderFile (const juce::File& inFile, const juce::File& outFile, const Settings& settings, const Options& options,
-                         const juce::File& stateOut, std::atomic<juce::int64>& samplesDone)
+    const juce::File& stateOut, std::atomic<juce::int64>& samplesDone)
 {
     InputFile input (inFile);
     if (input.numChannels() < 2)
@@ -89,8 +89,11 @@ void planOutputs (std::vector<BatchItem>& items, const juce::File& outDir, int b
 {
     // Files by device and inode, so a link or another spelling of an input is
     // caught without comparing every output with every input.
-    auto identity = [] (const juce::File& file) -> std::optional<std::pair<dev_t, ino_t>> {
-        struct stat info {};
+    auto identity = [] (const juce::File& file) -> std::optional<std::pair<dev_t, ino_t>>
+    {
+        struct stat info
+        {
+        };
         if (stat (file.getFullPathName().toRawUTF8(), &info) != 0)
             return std::nullopt;
         return std::pair { info.st_dev, info.st_ino };
@@ -106,7 +109,7 @@ void planOutputs (std::vector<BatchItem>& items, const juce::File& outDir, int b
         item.output = outDir.getChildFile (outputName (item.name, bits));
         if (const auto id = identity (item.output); id && inputs.count (*id) > 0)
             failUsage (item.output.getFullPathName() + " would overwrite the input " + inputs.at (*id).getFullPathName()
-                       + "; choose another --out-dir");
+                + "; choose another --out-dir");
         if (! targets.insert (item.output.getFullPathName()).second)
             failUsage ("two inputs would both be written to " + item.output.getFullPathName());
         OutputFile::checkTarget (item.output, bits);
@@ -117,7 +120,7 @@ void planOutputs (std::vector<BatchItem>& items, const juce::File& outDir, int b
 }
 
 void warnAboutOutputs (const std::vector<BatchItem>& items, const std::vector<Outcome>& outcomes,
-                       const std::vector<RenderResult>& results, const Options& options)
+    const std::vector<RenderResult>& results, const Options& options)
 {
     for (size_t i = 0; i < items.size(); ++i)
     {
@@ -127,10 +130,10 @@ void warnAboutOutputs (const std::vector<BatchItem>& items, const std::vector<Ou
         const auto name = items[i].output.getFullPathName();
         if (r.clippedSamples > 0)
             std::fprintf (stderr, "orvane: warning: %s: %lld samples beyond full scale were clipped in the %d-bit output; --bits 32 keeps them\n",
-                          name.toRawUTF8(), (long long) r.clippedSamples, options.bits);
+                name.toRawUTF8(), (long long) r.clippedSamples, options.bits);
         if (exceedsCeiling (r.out, options.ceiling))
             std::fprintf (stderr, "orvane: warning: %s: true peak %s dBTP is above the ceiling of %s dBTP\n", name.toRawUTF8(),
-                          levelText (r.out.truePeakDbtp, 2).toRawUTF8(), levelText (*options.ceiling, 1).toRawUTF8());
+                levelText (r.out.truePeakDbtp, 2).toRawUTF8(), levelText (*options.ceiling, 1).toRawUTF8());
     }
 }
 } // namespace
@@ -168,9 +171,10 @@ int runRender (const Options& options)
 
     std::vector<RenderResult> results (items.size());
     const auto outcomes = runBatch (items, jobCount (options, items.size()), "rendering", options.quiet,
-                                    [&] (size_t i, std::atomic<juce::int64>& samplesDone) {
-                                        results[i] = renderFile (items[i].input, items[i].output, settings, options, stateOut, samplesDone);
-                                    });
+        [&] (size_t i, std::atomic<juce::int64>& samplesDone)
+        {
+            results[i] = renderFile (items[i].input, items[i].output, settings, options, stateOut, samplesDone);
+        });
 
     if (! batch && outcomes.front().status != Outcome::done)
         throw CliError { outcomes.front().exitCode, outcomes.front().error };

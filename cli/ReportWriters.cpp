@@ -85,7 +85,7 @@ juce::String writeTextReport (const AnalysisReport& r)
 //==============================================================================
 juce::String writeJsonReport (const AnalysisReport& r)
 {
-    return juce::JSON::toString (jsonReport (r), juce::JSON::FormatOptions{}.withMaxDecimalPlaces (4)) + "\n";
+    return juce::JSON::toString (jsonReport (r), juce::JSON::FormatOptions {}.withMaxDecimalPlaces (4)) + "\n";
 }
 
 juce::var jsonReport (const AnalysisReport& r)
@@ -175,7 +175,7 @@ juce::XmlElement* addRect (juce::XmlElement& parent, double x, double y, double 
 }
 
 juce::XmlElement* addText (juce::XmlElement& parent, double x, double baseline, const juce::String& text,
-                           double size, const juce::String& fill, const juce::String& anchor = "middle")
+    double size, const juce::String& fill, const juce::String& anchor = "middle")
 {
     auto* e = parent.createNewChildElement ("text");
     e->setAttribute ("x", formatNumber (x, 2));
@@ -208,8 +208,8 @@ juce::String writeSvgPlot (const AnalysisReport& r)
     addText (svg, margin, 22, "CORRELATION PER OCTAVE", 10, "#6b6b6b", "start")->setAttribute ("letter-spacing", "2");
     const auto dot = juce::String::fromUTF8 (" \xc2\xb7 ");
     addText (svg, width - margin, 22,
-             r.file + dot + "WIDTH " + formatNumber (r.widthAsked) + " %" + dot + "given " + juce::String (juce::roundToInt (r.given)) + " %",
-             10, mute, "end");
+        r.file + dot + "WIDTH " + formatNumber (r.widthAsked) + " %" + dot + "given " + juce::String (juce::roundToInt (r.given)) + " %",
+        10, mute, "end");
 
     auto& g = *svg.createNewChildElement ("g");
     g.setAttribute ("transform", "translate(" + formatNumber (margin) + "," + formatNumber (top) + ")");
@@ -235,7 +235,9 @@ juce::String writeSvgPlot (const AnalysisReport& r)
     addRect (g, 0, 101, displayWidth, 2, pk2);
     addText (g, displayWidth, 16, "+1", 8, "#6b6b6b", "end");
     addText (g, displayWidth, 93, "SAFE FLOOR", 8, pk2, "end")->setAttribute ("letter-spacing", "1");
-    addText (g, displayWidth, 144, juce::String::fromUTF8 ("\xe2\x88\x92" "1"), 8, "#6b6b6b", "end");
+    addText (g, displayWidth, 144, juce::String::fromUTF8 ("\xe2\x88\x92"
+                                                           "1"),
+        8, "#6b6b6b", "end");
 
     const auto minus = juce::String::fromUTF8 ("\xe2\x88\x92");
     for (int i = 0; i < numBands; ++i)
@@ -276,8 +278,7 @@ juce::String writeSvgPlot (const AnalysisReport& r)
         if (band.held)
         {
             auto* tri = column.createNewChildElement ("polygon");
-            tri->setAttribute ("points", formatNumber (centre - 4) + ",108 " + formatNumber (centre + 4) + ",108 "
-                                             + formatNumber (centre) + ",113");
+            tri->setAttribute ("points", formatNumber (centre - 4) + ",108 " + formatNumber (centre + 4) + ",108 " + formatNumber (centre) + ",113");
             tri->setAttribute ("fill", pk2);
             addText (column, centre, 122, "HELD", 7.5, pk2)->setAttribute ("letter-spacing", "1");
         }

@@ -162,17 +162,18 @@ int choiceFromVar (const juce::var& value, const juce::StringArray& choices, boo
 
 juce::String valueText (int kind, float x, const juce::StringArray* choices)
 {
-    const auto index = [&] { return clampIndex (std::trunc ((double) x), choices->size()); };
+    const auto index = [&]
+    { return clampIndex (std::trunc ((double) x), choices->size()); };
 
     switch (kind)
     {
-        case integer:      return wholeNumber (x);
-        case oneDecimal:   return fixed (x, 1);
-        case boolean:      return x >= 0.5f ? "true" : "false";
-        case choiceText:   return choices != nullptr && ! choices->isEmpty() ? jsString ((*choices)[index()]) : juce::String ("\"\"");
-        case choiceIndex:  return std::isfinite (x) ? juce::String ((long long) std::trunc ((double) x)) : juce::String ("0");
+        case integer: return wholeNumber (x);
+        case oneDecimal: return fixed (x, 1);
+        case boolean: return x >= 0.5f ? "true" : "false";
+        case choiceText: return choices != nullptr && ! choices->isEmpty() ? jsString ((*choices)[index()]) : juce::String ("\"\"");
+        case choiceIndex: return std::isfinite (x) ? juce::String ((long long) std::trunc ((double) x)) : juce::String ("0");
         case choiceNumber: return juce::String (choices != nullptr && ! choices->isEmpty() ? leadingInt ((*choices)[index()]) : 0);
-        default:           return "0";
+        default: return "0";
     }
 }
 
@@ -219,7 +220,7 @@ void appendFixed (std::string& out, double value, int decimals)
 }
 
 // count entries as one array literal, each written by appendOne (index).
-template <typename AppendOne>
+template<typename AppendOne>
 void appendArray (std::string& out, int count, AppendOne&& appendOne)
 {
     out += '[';
@@ -258,11 +259,14 @@ juce::String metersJs (const kr::stereo::Meters& meters, double width, double tr
     js += ",monoLoss:";
     appendFixed (js, meters.monoLoss.load (relaxed), 2);
     js += ",bandCorr:";
-    appendArray (js, bands, [&] (int i) { appendFixed (js, corr[i], 3); });
+    appendArray (js, bands, [&] (int i)
+        { appendFixed (js, corr[i], 3); });
     js += ",bandHeld:";
-    appendArray (js, bands, [&] (int i) { js += held[i] ? "true" : "false"; });
+    appendArray (js, bands, [&] (int i)
+        { js += held[i] ? "true" : "false"; });
     js += ",bandGiven:";
-    appendArray (js, bands, [&] (int i) { appendFixed (js, given[i], 1); });
+    appendArray (js, bands, [&] (int i)
+        { appendFixed (js, given[i], 1); });
     js += ",given:";
     appendFixed (js, meters.given.load (relaxed), 1);
     js += ",monoLossWarn:";
@@ -274,10 +278,10 @@ juce::String metersJs (const kr::stereo::Meters& meters, double width, double tr
 juce::String metersJs (const kr::stereo::Meters& meters, juce::AudioProcessorValueTreeState& params)
 {
     return metersJs (meters,
-                     plainValue (params, ids::width),
-                     plainValue (params, ids::trimLow),
-                     plainValue (params, ids::trimMid),
-                     plainValue (params, ids::trimHigh));
+        plainValue (params, ids::width),
+        plainValue (params, ids::trimLow),
+        plainValue (params, ids::trimMid),
+        plainValue (params, ids::trimHigh));
 }
 
 juce::String assistResultJs (double width)

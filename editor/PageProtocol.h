@@ -15,12 +15,12 @@ namespace orvane::page
 // How a parameter's value is written into a KR.setParam call.
 enum ValueKind
 {
-    integer = 0,      // whole number
-    oneDecimal = 1,   // %.1f
-    boolean = 2,      // true / false
-    choiceText = 3,   // the choice's text as a quoted literal
-    choiceIndex = 4,  // the choice's index
-    choiceNumber = 5  // the number at the start of the choice's text
+    integer = 0, // whole number
+    oneDecimal = 1, // %.1f
+    boolean = 2, // true / false
+    choiceText = 3, // the choice's text as a quoted literal
+    choiceIndex = 4, // the choice's index
+    choiceNumber = 5 // the number at the start of the choice's text
 };
 
 // One row of the bind table: parameter, the page's name for it, how its value is written.
@@ -35,18 +35,18 @@ inline constexpr int numBinds = 13;
 
 // The row number is the index of the row's echo flag and the order of a push.
 inline constexpr std::array<Bind, numBinds> binds { {
-    { ids::tuneOn,          "tune.on",          boolean },
-    { ids::tuneKey,         "tune.key",         choiceIndex },
-    { ids::pitch,           "pitch",            choiceNumber },
-    { ids::width,           "width",            integer },
-    { ids::trimLow,         "trim.low",         integer },
-    { ids::trimMid,         "trim.mid",         integer },
-    { ids::trimHigh,        "trim.high",        integer },
-    { ids::monoBelow,       "mono.below",       integer },
-    { ids::safe,            "safe",             boolean },
-    { ids::audition,        "audition",         choiceText },
-    { ids::output,          "output",           oneDecimal },
-    { ids::autoMatch,       "output.match",     boolean },
+    { ids::tuneOn, "tune.on", boolean },
+    { ids::tuneKey, "tune.key", choiceIndex },
+    { ids::pitch, "pitch", choiceNumber },
+    { ids::width, "width", integer },
+    { ids::trimLow, "trim.low", integer },
+    { ids::trimMid, "trim.mid", integer },
+    { ids::trimHigh, "trim.high", integer },
+    { ids::monoBelow, "mono.below", integer },
+    { ids::safe, "safe", boolean },
+    { ids::audition, "audition", choiceText },
+    { ids::output, "output", oneDecimal },
+    { ids::autoMatch, "output.match", boolean },
     { ids::assistIntensity, "assist.intensity", choiceText },
 } };
 

@@ -9,16 +9,18 @@ namespace page = orvane::page;
 namespace ids = orvane::ids;
 
 WebUiEditor::WebUiEditor (OrvaneProcessor& p)
-    : juce::AudioProcessorEditor (p),
-      processor (p)
+    : juce::AudioProcessorEditor (p)
+    , processor (p)
 {
     evaluate = [this] (const juce::String& script)
     {
         if (browser != nullptr)
             browser->evaluateJavascript (script);
     };
-    openUrl = [] (const juce::URL& url) { url.launchInDefaultBrowser(); };
-    openFile = [] (const juce::File& file) { file.startAsProcess(); };
+    openUrl = [] (const juce::URL& url)
+    { url.launchInDefaultBrowser(); };
+    openFile = [] (const juce::File& file)
+    { file.startAsProcess(); };
 
     // The whole index first: a listener can be called on the host's thread as soon
     // as it is added, and it reads the index.
@@ -51,8 +53,10 @@ juce::WebBrowserComponent::Options WebUiEditor::makeOptions()
 {
     return juce::WebBrowserComponent::Options {}
         .withNativeIntegrationEnabled()
-        .withResourceProvider ([this] (const juce::String& path) { return serve (path); })
-        .withEventListener ("krparam", [this] (const juce::var& payload) { handleEvent (payload); });
+        .withResourceProvider ([this] (const juce::String& path)
+            { return serve (path); })
+        .withEventListener ("krparam", [this] (const juce::var& payload)
+            { handleEvent (payload); });
 }
 
 void WebUiEditor::createBrowserWhenShowing()
@@ -279,18 +283,18 @@ void WebUiEditor::handleEvent (const juce::var& payload)
         return;
     }
 
-    if (bind == "tune.on")           return setBool (ids::tuneOn, value);
-    if (bind == "tune.key")          return setChoice (ids::tuneKey, value, false);
-    if (bind == "pitch")             return setChoice (ids::pitch, value, true);
-    if (bind == "width")             return setFloat (ids::width, value);
-    if (bind == "trim.low")          return setFloat (ids::trimLow, value);
-    if (bind == "trim.mid")          return setFloat (ids::trimMid, value);
-    if (bind == "trim.high")         return setFloat (ids::trimHigh, value);
-    if (bind == "mono.below")        return setFloat (ids::monoBelow, value);
-    if (bind == "safe")              return setBool (ids::safe, value);
-    if (bind == "audition")          return setChoice (ids::audition, value, false);
-    if (bind == "output.match")      return setBool (ids::autoMatch, value);
-    if (bind == "assist.intensity")  return setChoice (ids::assistIntensity, value, false);
+    if (bind == "tune.on") return setBool (ids::tuneOn, value);
+    if (bind == "tune.key") return setChoice (ids::tuneKey, value, false);
+    if (bind == "pitch") return setChoice (ids::pitch, value, true);
+    if (bind == "width") return setFloat (ids::width, value);
+    if (bind == "trim.low") return setFloat (ids::trimLow, value);
+    if (bind == "trim.mid") return setFloat (ids::trimMid, value);
+    if (bind == "trim.high") return setFloat (ids::trimHigh, value);
+    if (bind == "mono.below") return setFloat (ids::monoBelow, value);
+    if (bind == "safe") return setBool (ids::safe, value);
+    if (bind == "audition") return setChoice (ids::audition, value, false);
+    if (bind == "output.match") return setBool (ids::autoMatch, value);
+    if (bind == "assist.intensity") return setChoice (ids::assistIntensity, value, false);
 
     if (bind == "output")
     {

@@ -15,9 +15,7 @@
 
 // The plug-in's editor: a web view showing the embedded control page, the bridge
 // for the page's "krparam" events, and the 33 ms tick that keeps the page current.
-class WebUiEditor : public juce::AudioProcessorEditor,
-                    public juce::Timer,
-                    public juce::AudioProcessorValueTreeState::Listener
+class WebUiEditor : public juce::AudioProcessorEditor, public juce::Timer, public juce::AudioProcessorValueTreeState::Listener
 {
 public:
     using Bind = orvane::page::Bind;

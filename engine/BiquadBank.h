@@ -2,10 +2,11 @@
 
 #include "engine/Biquad.h"
 
-namespace kr::stereo {
+namespace kr::stereo
+{
 
 // The coefficients of N lanes as parallel arrays; every lane starts as the identity.
-template <int N>
+template<int N>
 struct LaneCoefficients
 {
     double b0[N], b1[N], b2[N], a1[N], a2[N];
@@ -13,10 +14,10 @@ struct LaneCoefficients
     LaneCoefficients() noexcept
     {
         for (int i = 0; i < N; ++i)
-            setCoefficients(i, Biquad {});
+            setCoefficients (i, Biquad {});
     }
 
-    void setCoefficients(int i, const Biquad& design) noexcept
+    void setCoefficients (int i, const Biquad& design) noexcept
     {
         b0[i] = design.b0;
         b1[i] = design.b1;
@@ -29,16 +30,16 @@ struct LaneCoefficients
 // N independent sections stored as parallel arrays, so one loop runs all of them
 // side by side. Each lane does exactly the arithmetic of Biquad::process in the
 // same order, so results are bit-identical to N separate Biquad objects.
-template <int N>
+template<int N>
 struct BiquadBank : LaneCoefficients<N>
 {
     static constexpr int size = N;
     using LaneCoefficients<N>::b0, LaneCoefficients<N>::b1, LaneCoefficients<N>::b2,
-          LaneCoefficients<N>::a1, LaneCoefficients<N>::a2;
+        LaneCoefficients<N>::a1, LaneCoefficients<N>::a2;
 
     double s1[N] {}, s2[N] {};
 
-    Biquad section(int i) const noexcept { return { b0[i], b1[i], b2[i], a1[i], a2[i], s1[i], s2[i] }; }
+    Biquad section (int i) const noexcept { return { b0[i], b1[i], b2[i], a1[i], a2[i], s1[i], s2[i] }; }
 
     void clearState() noexcept
     {
@@ -50,7 +51,7 @@ struct BiquadBank : LaneCoefficients<N>
     }
 
     // Every lane filters the same input sample.
-    void process(double x, double* y) noexcept
+    void process (double x, double* y) noexcept
     {
         for (int i = 0; i < N; ++i)
         {
@@ -71,7 +72,7 @@ struct BandPassBank : LaneCoefficients<10>
 
     double s1[numStages][numBands] {}, s2[numStages][numBands] {};
 
-    Biquad section(int band, int stage) const noexcept
+    Biquad section (int band, int stage) const noexcept
     {
         return { b0[band], b1[band], b2[band], a1[band], a2[band], s1[stage][band], s2[stage][band] };
     }
@@ -87,7 +88,7 @@ struct BandPassBank : LaneCoefficients<10>
     }
 
     // y[b] = band b of x, through both sections.
-    void process(double x, double* y) noexcept
+    void process (double x, double* y) noexcept
     {
         for (int b = 0; b < numBands; ++b)
         {

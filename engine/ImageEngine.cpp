@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-namespace kr::stereo {
+namespace kr::stereo
+{
 
-namespace {
+namespace
+{
 
 ImageEngine::SimdPath widestSupportedPath() noexcept
 {
@@ -21,7 +23,7 @@ bool ImageEngine::avx2Supported() noexcept
 {
 #if ORVANE_HAVE_AVX2_PATH
     __builtin_cpu_init(); // may run before the library's own start-up code
-    return __builtin_cpu_supports("avx2");
+    return __builtin_cpu_supports ("avx2");
 #else
     return false;
 #endif
@@ -29,12 +31,12 @@ bool ImageEngine::avx2Supported() noexcept
 
 ImageEngine::SimdPath ImageEngine::simdPath() noexcept
 {
-    return currentPath.load(std::memory_order_relaxed);
+    return currentPath.load (std::memory_order_relaxed);
 }
 
-void ImageEngine::useSimdPath(SimdPath path) noexcept
+void ImageEngine::useSimdPath (SimdPath path) noexcept
 {
-    currentPath.store(path == SimdPath::avx2 && ! avx2Supported() ? SimdPath::sse2 : path, std::memory_order_relaxed);
+    currentPath.store (path == SimdPath::avx2 && ! avx2Supported() ? SimdPath::sse2 : path, std::memory_order_relaxed);
 }
 
 ImageEngine::ImageEngine()
@@ -47,7 +49,7 @@ ImageEngine::ImageEngine()
     }
     // The fresh engine is tuned to its own centres, so the settings copy never
     // names centres the filters do not have.
-    retune(settings.centres);
+    retune (settings.centres);
     // Before any audio the meters read as after silence: nothing held, every band
     // given as asked. An editor may open before the first block.
     publish();
@@ -55,15 +57,15 @@ ImageEngine::ImageEngine()
 
 void ImageEngine::setTargets() noexcept
 {
-    regionWidthTarget[0] = std::clamp(settings.width + settings.trimLow, 0.0, 220.0) / 100.0;
-    regionWidthTarget[1] = std::clamp(settings.width + settings.trimMid, 0.0, 220.0) / 100.0;
-    regionWidthTarget[2] = std::clamp(settings.width + settings.trimHigh, 0.0, 220.0) / 100.0;
+    regionWidthTarget[0] = std::clamp (settings.width + settings.trimLow, 0.0, 220.0) / 100.0;
+    regionWidthTarget[1] = std::clamp (settings.width + settings.trimMid, 0.0, 220.0) / 100.0;
+    regionWidthTarget[2] = std::clamp (settings.width + settings.trimHigh, 0.0, 220.0) / 100.0;
     monoBelowOnTarget = settings.monoBelow > 20.5 ? 1.0 : 0.0;
-    monoBelowCutoffTarget = std::clamp(settings.monoBelow, 20.0, 400.0);
+    monoBelowCutoffTarget = std::clamp (settings.monoBelow, 20.0, 400.0);
 
-    outputGainTarget = std::pow(10.0, settings.outputDb / 20.0);
+    outputGainTarget = std::pow (10.0, settings.outputDb / 20.0);
     matchOnTarget = settings.autoMatch ? 1.0 : 0.0;
-    switch (std::clamp(settings.audition, 0, 2))
+    switch (std::clamp (settings.audition, 0, 2))
     {
         case 1: // MONO: the fold-down on both channels
             auditionMidTarget = 1.0;
@@ -85,16 +87,16 @@ void ImageEngine::setTargets() noexcept
 
 void ImageEngine::designMonoBelowHighpass() noexcept
 {
-    monoBelowHighpass.setHighpass(std::min(monoBelowCutoff, 0.45 * sampleRate), sampleRate);
+    monoBelowHighpass.setHighpass (std::min (monoBelowCutoff, 0.45 * sampleRate), sampleRate);
     monoBelowDesignedCutoff = monoBelowCutoff;
 }
 
-void ImageEngine::prepare(double newSampleRate, const EngineParams& snapshot)
+void ImageEngine::prepare (double newSampleRate, const EngineParams& snapshot)
 {
     const bool centresDiffer = snapshot.centres != settings.centres;
     settings = snapshot;
     if (centresDiffer)
-        retune(settings.centres);
+        retune (settings.centres);
 
     // Playback starts without fades.
     setTargets();
@@ -108,26 +110,26 @@ void ImageEngine::prepare(double newSampleRate, const EngineParams& snapshot)
     for (int r = 0; r < numRegions; ++r)
         regionWidth[r] = regionWidthTarget[r];
 
-    if (newSampleRate > 0.0 && std::isfinite(newSampleRate))
+    if (newSampleRate > 0.0 && std::isfinite (newSampleRate))
         sampleRate = newSampleRate;
     const double fs = sampleRate;
-    meterCoeff = 1.0 - std::exp(-1.0 / (0.05 * fs));
-    corrCoeff = 1.0 - std::exp(-1.0 / (0.3 * fs));
-    matchCoeff = 1.0 - std::exp(-1.0 / fs);
-    paramSmooth = 1.0 - std::exp(-1.0 / (0.02 * fs));
-    auditionCoeff = 1.0 - std::exp(-1.0 / (0.005 * fs));
-    trimCoeff = 1.0 - std::exp(-32.0 / (0.4 * fs));
-    attackCoeff = 1.0 - std::exp(-32.0 / (0.01 * fs));
-    releaseCoeff = 1.0 - std::exp(-32.0 / (0.2 * fs));
+    meterCoeff = 1.0 - std::exp (-1.0 / (0.05 * fs));
+    corrCoeff = 1.0 - std::exp (-1.0 / (0.3 * fs));
+    matchCoeff = 1.0 - std::exp (-1.0 / fs);
+    paramSmooth = 1.0 - std::exp (-1.0 / (0.02 * fs));
+    auditionCoeff = 1.0 - std::exp (-1.0 / (0.005 * fs));
+    trimCoeff = 1.0 - std::exp (-32.0 / (0.4 * fs));
+    attackCoeff = 1.0 - std::exp (-32.0 / (0.01 * fs));
+    releaseCoeff = 1.0 - std::exp (-32.0 / (0.2 * fs));
     rampStep = 1.0 / (0.02 * fs);
-    windowLength = std::max(1, static_cast<int>(0.1 * fs));
+    windowLength = std::max (1, static_cast<int> (0.1 * fs));
 
     designMonoBelowHighpass();
     prepareTunings();
-    retune(settings.centres);
+    retune (settings.centres);
     // A silent measurement keeps the last correlation; after a prepare there is no
     // last one that still describes the audio, so it starts where silence does.
-    meters.correlation.store(1.0f, std::memory_order_relaxed);
+    meters.correlation.store (1.0f, std::memory_order_relaxed);
     reset();
 }
 
@@ -174,8 +176,8 @@ void ImageEngine::reset() noexcept
     publish();
 }
 
-void ImageEngine::process(float* left, float* right, int numSamples, const EngineParams& snapshot,
-                          const std::atomic<int>& runGeneration) noexcept
+void ImageEngine::process (float* left, float* right, int numSamples, const EngineParams& snapshot,
+    const std::atomic<int>& runGeneration) noexcept
 {
     if (numSamples <= 0)
         return;
@@ -183,7 +185,7 @@ void ImageEngine::process(float* left, float* right, int numSamples, const Engin
     const bool centresDiffer = snapshot.centres != settings.centres;
     settings = snapshot;
     if (centresDiffer)
-        retune(settings.centres);
+        retune (settings.centres);
 
     setTargets();
 
@@ -193,18 +195,18 @@ void ImageEngine::process(float* left, float* right, int numSamples, const Engin
     // the glide ends on the target itself, so the settled filter is the one a prepare
     // at that value designs.
     monoBelowCutoff = monoBelowCutoff
-                    + (monoBelowCutoffTarget - monoBelowCutoff) * (1.0 - std::pow(1.0 - paramSmooth, numSamples));
-    if (std::abs(monoBelowCutoffTarget - monoBelowCutoff) <= monoBelowRedesignStep)
+        + (monoBelowCutoffTarget - monoBelowCutoff) * (1.0 - std::pow (1.0 - paramSmooth, numSamples));
+    if (std::abs (monoBelowCutoffTarget - monoBelowCutoff) <= monoBelowRedesignStep)
         monoBelowCutoff = monoBelowCutoffTarget;
     if (monoBelowCutoff != monoBelowDesignedCutoff
         && (monoBelowCutoff == monoBelowCutoffTarget
-            || std::abs(monoBelowCutoff - monoBelowDesignedCutoff) > monoBelowRedesignStep))
+            || std::abs (monoBelowCutoff - monoBelowDesignedCutoff) > monoBelowRedesignStep))
         designMonoBelowHighpass();
 
     const bool assistActive = settings.assistActive;
     if (assistActive)
     {
-        const int generation = runGeneration.load(std::memory_order_acquire);
+        const int generation = runGeneration.load (std::memory_order_acquire);
         if (generation != seenGeneration)
         {
             seenGeneration = generation;
@@ -218,21 +220,21 @@ void ImageEngine::process(float* left, float* right, int numSamples, const Engin
     }
 
     if (simdPath() == SimdPath::avx2)
-        runStretches<SimdPath::avx2>(left, right, numSamples, assistActive);
+        runStretches<SimdPath::avx2> (left, right, numSamples, assistActive);
     else
-        runStretches<SimdPath::sse2>(left, right, numSamples, assistActive);
+        runStretches<SimdPath::sse2> (left, right, numSamples, assistActive);
 
     publish();
 }
 
-double ImageEngine::publishedMidEnergy(int band) const noexcept
+double ImageEngine::publishedMidEnergy (int band) const noexcept
 {
-    return publishedMid[band].load(std::memory_order_relaxed);
+    return publishedMid[band].load (std::memory_order_relaxed);
 }
 
-double ImageEngine::publishedSideEnergy(int band) const noexcept
+double ImageEngine::publishedSideEnergy (int band) const noexcept
 {
-    return publishedSide[band].load(std::memory_order_relaxed);
+    return publishedSide[band].load (std::memory_order_relaxed);
 }
 
 } // namespace kr::stereo

@@ -9,7 +9,8 @@
 #include <atomic>
 #include <memory>
 
-namespace kr::stereo {
+namespace kr::stereo
+{
 
 // The width engine: mid/side conversion, MONO BELOW, regional weighting, ten
 // per-band side gains governed by SAFE, the meters, the level-matched output stage
@@ -29,19 +30,19 @@ public:
 
     // Allocates the table of designed tunings; everything else is in place.
     ImageEngine();
-    ImageEngine(const ImageEngine&) = delete;
-    ImageEngine& operator=(const ImageEngine&) = delete;
+    ImageEngine (const ImageEngine&) = delete;
+    ImageEngine& operator= (const ImageEngine&) = delete;
 
     // Stores the snapshot (retuning if its centres differ), starts every smoothed
     // value at its target, stores the rate with every coefficient, designs the
     // MONO BELOW high-pass, retunes and resets. A rate that is not a positive finite
     // number keeps the previous rate, so no coefficient can become NaN.
-    void prepare(double sampleRate, const EngineParams& snapshot);
+    void prepare (double sampleRate, const EngineParams& snapshot);
 
     // Sets every frequency-dependent coefficient for centres at the current rate.
     // Filter states, gains and statistics stay as they are. The sets the parameters
     // can produce are designed at prepare, so on the audio thread this only copies.
-    void retune(const BandCentres& centres) noexcept;
+    void retune (const BandCentres& centres) noexcept;
 
     // Clears filter states, gains and statistics, then publishes.
     void reset() noexcept;
@@ -52,11 +53,11 @@ public:
 
     // One block of at least two channels, processed in place. A block with no
     // samples changes nothing.
-    void process(float* left, float* right, int numSamples, const EngineParams& snapshot,
-                 const std::atomic<int>& runGeneration) noexcept;
+    void process (float* left, float* right, int numSamples, const EngineParams& snapshot,
+        const std::atomic<int>& runGeneration) noexcept;
 
     // The SAFE step run every controlPeriod samples: writes ten band-gain targets.
-    void governorStep(double* targets) noexcept;
+    void governorStep (double* targets) noexcept;
 
     // The vector width of the per-sample chain and the SAFE step. Both paths give
     // the same bits; the wider one is chosen at start-up where the processor has it.
@@ -68,10 +69,10 @@ public:
     static bool avx2Supported() noexcept;
     static SimdPath simdPath() noexcept;
     // Forces a path for every engine (tests, benchmarks); AVX2 only where supported.
-    static void useSimdPath(SimdPath path) noexcept;
+    static void useSimdPath (SimdPath path) noexcept;
 
-    double publishedMidEnergy(int band) const noexcept;
-    double publishedSideEnergy(int band) const noexcept;
+    double publishedMidEnergy (int band) const noexcept;
+    double publishedSideEnergy (int band) const noexcept;
 
     Meters meters;
 
@@ -136,7 +137,7 @@ public:
     double matchCoeff = 0.0;
     double auditionCoeff = 0.0;
     double matchMax = 3.9810717055349722; // +12 dB
-    double matchMin = 0.251188643150958;  // -12 dB
+    double matchMin = 0.251188643150958; // -12 dB
 
     // ASSIST band energies
     int seenGeneration = 0;
@@ -145,7 +146,7 @@ public:
     std::atomic<double> publishedMid[numBands] {};
     std::atomic<double> publishedSide[numBands] {};
 
-    static_assert(std::atomic<double>::is_always_lock_free);
+    static_assert (std::atomic<double>::is_always_lock_free);
 
 private:
     // Everything retune derives from one set of centres at one rate.
@@ -161,13 +162,13 @@ private:
         double overlapByBand[numBands][numBands][numBands];
     };
 
-    static void designTuning(const BandCentres& centres, double fs, Tuning& tuning) noexcept;
-    void applyTuning(const Tuning& tuning) noexcept;
+    static void designTuning (const BandCentres& centres, double fs, Tuning& tuning) noexcept;
+    void applyTuning (const Tuning& tuning) noexcept;
     // Designs every set of centres the parameters can produce, once per rate.
     void prepareTunings() noexcept;
 
     // numCentreSets designs for tuningRate, plus one spare for any other centres.
-    std::unique_ptr<Tuning[]> tunings = std::make_unique<Tuning[]>(numCentreSets + 1);
+    std::unique_ptr<Tuning[]> tunings = std::make_unique<Tuning[]> (numCentreSets + 1);
     double tuningRate = 0.0;
 
     // Signals of the chain between two control ticks.
@@ -181,19 +182,19 @@ private:
     void setTargets() noexcept;
     void designMonoBelowHighpass() noexcept;
     // The block's samples in stretches that end at control ticks.
-    template <SimdPath path>
-    void runStretches(float* left, float* right, int numSamples, bool assistActive) noexcept;
-    template <SimdPath path>
-    void governorStepOn(double* targets) noexcept;
+    template<SimdPath path>
+    void runStretches (float* left, float* right, int numSamples, bool assistActive) noexcept;
+    template<SimdPath path>
+    void governorStepOn (double* targets) noexcept;
     // Mid/side, MONO BELOW, regional weighting and band gains.
-    template <SimdPath path>
-    void splitSide(const float* left, const float* right, int length, Stretch& stretch) noexcept;
+    template<SimdPath path>
+    void splitSide (const float* left, const float* right, int length, Stretch& stretch) noexcept;
     // Band meters, and the ASSIST band energies while a run is active.
-    template <SimdPath path, bool withAssist>
-    void measureBands(int length, const Stretch& stretch) noexcept;
+    template<SimdPath path, bool withAssist>
+    void measureBands (int length, const Stretch& stretch) noexcept;
     // Broadband meters and the output stage.
-    template <SimdPath path>
-    void writeOutput(float* left, float* right, int length, const Stretch& stretch) noexcept;
+    template<SimdPath path>
+    void writeOutput (float* left, float* right, int length, const Stretch& stretch) noexcept;
 };
 
 } // namespace kr::stereo

@@ -5,56 +5,58 @@
 // Wider vectors only run more bands side by side; each band keeps its own operations
 // in their own order, and no multiply-add is fused, so both paths give the same bits.
 
-namespace kr::stereo {
+namespace kr::stereo
+{
 
-namespace {
+namespace
+{
 
 // A linear fade that never passes its target.
-inline double stepToward(double value, double target, double step) noexcept
+inline double stepToward (double value, double target, double step) noexcept
 {
     if (value < target)
-        return std::min(value + step, target);
+        return std::min (value + step, target);
     if (value > target)
-        return std::max(value - step, target);
+        return std::max (value - step, target);
     return value;
 }
 
 // One step of a one-pole glide that lands exactly once within 1e-9.
-inline double glide(double value, double target, double coeff) noexcept
+inline double glide (double value, double target, double coeff) noexcept
 {
     value += (target - value) * coeff;
-    return std::abs(target - value) < 1e-9 ? target : value;
+    return std::abs (target - value) < 1e-9 ? target : value;
 }
 
 } // namespace
 
-template <ImageEngine::SimdPath path>
-void ImageEngine::splitSide(const float* left, const float* right, int length, Stretch& st) noexcept
+template<ImageEngine::SimdPath path>
+void ImageEngine::splitSide (const float* left, const float* right, int length, Stretch& st) noexcept
 {
     for (int i = 0; i < length; ++i)
     {
-        monoBelowOn = stepToward(monoBelowOn, monoBelowOnTarget, rampStep);
+        monoBelowOn = stepToward (monoBelowOn, monoBelowOnTarget, rampStep);
 
         const double xL = left[i];
         const double xR = right[i];
         const double mid = (xL + xR) * 0.5;
         const double side = (xL - xR) * 0.5;
 
-        const double highpassed = monoBelowHighpass.process(side);
+        const double highpassed = monoBelowHighpass.process (side);
         const double s1 = side + (highpassed - side) * monoBelowOn;
 
         for (int r = 0; r < numRegions; ++r)
-            regionWidth[r] = glide(regionWidth[r], regionWidthTarget[r], paramSmooth);
+            regionWidth[r] = glide (regionWidth[r], regionWidthTarget[r], paramSmooth);
 
-        const double lowRegion = regionLowpass.process(s1);
-        const double highRegion = regionHighpass.process(s1);
+        const double lowRegion = regionLowpass.process (s1);
+        const double highRegion = regionHighpass.process (s1);
         const double s2 = regionWidth[1] * s1 + (regionWidth[0] - regionWidth[1]) * lowRegion
-                        + (regionWidth[2] - regionWidth[1]) * highRegion;
+            + (regionWidth[2] - regionWidth[1]) * highRegion;
 
         // Telescoping sum over the crossover chain: band k's gain applies between
         // crossovers k-1 and k. Kept strictly sequential.
         double lowpassed[numCrossovers];
-        crossoverLowpass.process(s2, lowpassed);
+        crossoverLowpass.process (s2, lowpassed);
         double s3 = bandGain[9] * s2;
         for (int k = 0; k < numCrossovers; ++k)
             s3 += (bandGain[k] - bandGain[k + 1]) * lowpassed[k];
@@ -68,11 +70,12 @@ void ImageEngine::splitSide(const float* left, const float* right, int length, S
     }
 }
 
-namespace {
+namespace
+{
 
 // One sample through both sections of one band. retune writes the same
 // coefficients into all four banks, so the meters read them from one bank.
-inline double bandPass(const BandPassBank& c, BandPassBank& bank, int b, double x) noexcept
+inline double bandPass (const BandPassBank& c, BandPassBank& bank, int b, double x) noexcept
 {
     const double first = c.b0[b] * x + bank.s1[0][b];
     bank.s1[0][b] = c.b1[b] * x - c.a1[b] * first + bank.s2[0][b];
@@ -86,8 +89,8 @@ inline double bandPass(const BandPassBank& c, BandPassBank& bank, int b, double 
 
 } // namespace
 
-template <ImageEngine::SimdPath path, bool withAssist>
-void ImageEngine::measureBands(int length, const Stretch& st) noexcept
+template<ImageEngine::SimdPath path, bool withAssist>
+void ImageEngine::measureBands (int length, const Stretch& st) noexcept
 {
     for (int i = 0; i < length; ++i)
     {
@@ -99,16 +102,16 @@ void ImageEngine::measureBands(int length, const Stretch& st) noexcept
         // values stay in registers from filter to energy.
         for (int b = 0; b < numBands; ++b)
         {
-            const double m = bandPass(midBand, midBand, b, mid);
-            const double p = bandPass(midBand, preBand, b, s2);
-            const double q = bandPass(midBand, postBand, b, s3);
+            const double m = bandPass (midBand, midBand, b, mid);
+            const double p = bandPass (midBand, preBand, b, s2);
+            const double q = bandPass (midBand, postBand, b, s3);
             midEnergy[b] += meterCoeff * (m * m - midEnergy[b]);
             preEnergy[b] += meterCoeff * (p * p - preEnergy[b]);
             postEnergy[b] += meterCoeff * (q * q - postEnergy[b]);
             midPostCross[b] += meterCoeff * (m * q - midPostCross[b]);
             if constexpr (withAssist)
             {
-                const double r = bandPass(midBand, rawSideBand, b, side);
+                const double r = bandPass (midBand, rawSideBand, b, side);
                 bandMidEnergy[b] += m * m;
                 bandSideEnergy[b] += r * r;
             }
@@ -116,8 +119,8 @@ void ImageEngine::measureBands(int length, const Stretch& st) noexcept
     }
 }
 
-template <ImageEngine::SimdPath path>
-void ImageEngine::writeOutput(float* left, float* right, int length, const Stretch& st) noexcept
+template<ImageEngine::SimdPath path>
+void ImageEngine::writeOutput (float* left, float* right, int length, const Stretch& st) noexcept
 {
     for (int i = 0; i < length; ++i)
     {
@@ -147,22 +150,22 @@ void ImageEngine::writeOutput(float* left, float* right, int length, const Stret
         outEnergy += matchCoeff * (mid * mid + s3 * s3 - outEnergy);
         double match = 1.0;
         if (outEnergy > 1e-14 && inEnergy > 1e-14)
-            match = std::clamp(std::sqrt(inEnergy / outEnergy), matchMin, matchMax);
-        matchOn = stepToward(matchOn, matchOnTarget, rampStep);
-        outputGain = glide(outputGain, outputGainTarget, paramSmooth);
+            match = std::clamp (std::sqrt (inEnergy / outEnergy), matchMin, matchMax);
+        matchOn = stepToward (matchOn, matchOnTarget, rampStep);
+        outputGain = glide (outputGain, outputGainTarget, paramSmooth);
         const double gain = ((match - 1.0) * matchOn + 1.0) * outputGain;
 
-        auditionMid = glide(auditionMid, auditionMidTarget, auditionCoeff);
-        auditionSideLeft = glide(auditionSideLeft, auditionSideLeftTarget, auditionCoeff);
-        auditionSideRight = glide(auditionSideRight, auditionSideRightTarget, auditionCoeff);
+        auditionMid = glide (auditionMid, auditionMidTarget, auditionCoeff);
+        auditionSideLeft = glide (auditionSideLeft, auditionSideLeftTarget, auditionCoeff);
+        auditionSideRight = glide (auditionSideRight, auditionSideRightTarget, auditionCoeff);
 
-        left[i] = static_cast<float>(gain * (s3 * auditionSideLeft + mid * auditionMid));
-        right[i] = static_cast<float>(gain * (s3 * auditionSideRight + mid * auditionMid));
+        left[i] = static_cast<float> (gain * (s3 * auditionSideLeft + mid * auditionMid));
+        right[i] = static_cast<float> (gain * (s3 * auditionSideRight + mid * auditionMid));
     }
 }
 
-template <ImageEngine::SimdPath path>
-void ImageEngine::runStretches(float* left, float* right, int numSamples, bool assistActive) noexcept
+template<ImageEngine::SimdPath path>
+void ImageEngine::runStretches (float* left, float* right, int numSamples, bool assistActive) noexcept
 {
     // The chain runs in stretches that end at the next control tick, one stage at a
     // time over the whole stretch: each value is computed exactly as in a
@@ -172,7 +175,7 @@ void ImageEngine::runStretches(float* left, float* right, int numSamples, bool a
         if (controlPhase == 0)
         {
             double next[numBands];
-            governorStepOn<path>(next);
+            governorStepOn<path> (next);
             for (int b = 0; b < numBands; ++b)
             {
                 bandGain[b] = bandGainTarget[b]; // land exactly on the previous target
@@ -180,22 +183,22 @@ void ImageEngine::runStretches(float* left, float* right, int numSamples, bool a
                 bandGainTarget[b] = next[b];
             }
         }
-        const int length = std::min(controlPeriod - controlPhase, numSamples - n);
+        const int length = std::min (controlPeriod - controlPhase, numSamples - n);
         controlPhase = (controlPhase + length) % controlPeriod;
 
         Stretch stretch;
-        splitSide<path>(left + n, right + n, length, stretch);
+        splitSide<path> (left + n, right + n, length, stretch);
         if (assistActive)
-            measureBands<path, true>(length, stretch);
+            measureBands<path, true> (length, stretch);
         else
-            measureBands<path, false>(length, stretch);
-        writeOutput<path>(left + n, right + n, length, stretch);
+            measureBands<path, false> (length, stretch);
+        writeOutput<path> (left + n, right + n, length, stretch);
         n += length;
     }
 }
 
-template <ImageEngine::SimdPath path>
-void ImageEngine::governorStepOn(double* targets) noexcept
+template<ImageEngine::SimdPath path>
+void ImageEngine::governorStepOn (double* targets) noexcept
 {
     // During an ASSIST run the governor lets go, so ASSIST hears the unlimited result.
     const bool active = settings.safe && ! settings.assistActive;
@@ -207,11 +210,11 @@ void ImageEngine::governorStepOn(double* targets) noexcept
         // The gain at which the band's side energy equals its mid energy: correlation 0.
         double allowed = 1.0;
         if (active && preEnergy[b] > 0.0 && midEnergy[b] + preEnergy[b] > 1e-12)
-            allowed = std::min(std::sqrt(midEnergy[b] / preEnergy[b]), 1.0);
+            allowed = std::min (std::sqrt (midEnergy[b] / preEnergy[b]), 1.0);
 
         const double coeff = allowed < heldGain[b] ? attackCoeff : releaseCoeff;
         heldGain[b] += (allowed - heldGain[b]) * coeff;
-        if (std::abs(1.0 - heldGain[b]) < 1e-6 && allowed >= 1.0)
+        if (std::abs (1.0 - heldGain[b]) < 1e-6 && allowed >= 1.0)
             heldGain[b] = 1.0;
 
         if (heldGain[b] < 1.0)
@@ -219,13 +222,13 @@ void ImageEngine::governorStepOn(double* targets) noexcept
 
         // Slow correction of what the overlap estimate misses, measured on the output side.
         if (heldGain[b] < 0.99 && midEnergy[b] > 1e-12 && postEnergy[b] > 1e-12)
-            trimLog[b] = std::clamp(trimLog[b]
-                                        + trimCoeff * std::log(std::clamp(std::sqrt(midEnergy[b] / postEnergy[b]), 0.5, 2.0)),
-                                    trimLogFloor, trimLogCeiling);
+            trimLog[b] = std::clamp (trimLog[b]
+                    + trimCoeff * std::log (std::clamp (std::sqrt (midEnergy[b] / postEnergy[b]), 0.5, 2.0)),
+                trimLogFloor, trimLogCeiling);
         else
             trimLog[b] = trimLog[b] - trimLog[b] * trimCoeff;
 
-        bandTarget[b] = std::min(std::exp(trimLog[b]) * heldGain[b], 1.0);
+        bandTarget[b] = std::min (std::exp (trimLog[b]) * heldGain[b], 1.0);
     }
 
     if (! anyHeld)
@@ -263,7 +266,7 @@ void ImageEngine::governorStepOn(double* targets) noexcept
 
         double next[numBands];
         for (int b = 0; b < numBands; ++b)
-            next[b] = std::clamp(g[b] * bandTarget[b] / std::sqrt(std::max(form[b], 1e-12)), 0.0, 1.0);
+            next[b] = std::clamp (g[b] * bandTarget[b] / std::sqrt (std::max (form[b], 1e-12)), 0.0, 1.0);
         for (int b = 0; b < numBands; ++b)
             g[b] = next[b];
     }
@@ -272,7 +275,7 @@ void ImageEngine::governorStepOn(double* targets) noexcept
         targets[b] = g[b];
 }
 
-template void ImageEngine::runStretches<ORVANE_SIMD_PATH>(float*, float*, int, bool) noexcept;
-template void ImageEngine::governorStepOn<ORVANE_SIMD_PATH>(double*) noexcept;
+template void ImageEngine::runStretches<ORVANE_SIMD_PATH> (float*, float*, int, bool) noexcept;
+template void ImageEngine::governorStepOn<ORVANE_SIMD_PATH> (double*) noexcept;
 
 } // namespace kr::stereo

@@ -6,18 +6,20 @@
 #include <cstring>
 #include <numbers>
 
-namespace kr::stereo {
+namespace kr::stereo
+{
 
-namespace {
+namespace
+{
 
 using Complex = std::complex<double>;
 
-inline Complex response(const Biquad& s, const Complex& u, const Complex& u2) noexcept
+inline Complex response (const Biquad& s, const Complex& u, const Complex& u2) noexcept
 {
     return (s.b0 + s.b1 * u + s.b2 * u2) / (1.0 + s.a1 * u + s.a2 * u2);
 }
 
-inline void copyCoefficients(Biquad& to, const Biquad& from) noexcept
+inline void copyCoefficients (Biquad& to, const Biquad& from) noexcept
 {
     to.b0 = from.b0;
     to.b1 = from.b1;
@@ -28,31 +30,31 @@ inline void copyCoefficients(Biquad& to, const Biquad& from) noexcept
 
 } // namespace
 
-void ImageEngine::designTuning(const BandCentres& centres, double fs, Tuning& t) noexcept
+void ImageEngine::designTuning (const BandCentres& centres, double fs, Tuning& t) noexcept
 {
     const double centreLimit = 0.42 * fs;
     const double crossoverLimit = 0.45 * fs;
 
     t.centres = centres;
     for (int i = 0; i < numBands; ++i)
-        t.clampedCentres[i] = std::min(centres[static_cast<std::size_t>(i)], centreLimit);
+        t.clampedCentres[i] = std::min (centres[static_cast<std::size_t> (i)], centreLimit);
     for (int k = 0; k < numCrossovers; ++k)
-        t.crossovers[k] = std::sqrt(t.clampedCentres[k] * t.clampedCentres[k + 1]);
+        t.crossovers[k] = std::sqrt (t.clampedCentres[k] * t.clampedCentres[k + 1]);
 
     Biquad crossoverDesign[numCrossovers];
     for (int k = 0; k < numCrossovers; ++k)
     {
-        crossoverDesign[k].setLowpass(std::min(t.crossovers[k], crossoverLimit), fs);
-        t.crossoverLowpass.setCoefficients(k, crossoverDesign[k]);
+        crossoverDesign[k].setLowpass (std::min (t.crossovers[k], crossoverLimit), fs);
+        t.crossoverLowpass.setCoefficients (k, crossoverDesign[k]);
     }
-    t.regionLowpass.setLowpass(std::min(t.crossovers[2], crossoverLimit), fs);
-    t.regionHighpass.setHighpass(std::min(t.crossovers[6], crossoverLimit), fs);
+    t.regionLowpass.setLowpass (std::min (t.crossovers[2], crossoverLimit), fs);
+    t.regionHighpass.setHighpass (std::min (t.crossovers[6], crossoverLimit), fs);
 
     Biquad bandDesign[numBands];
     for (int b = 0; b < numBands; ++b)
     {
-        bandDesign[b].setBandpass(std::min(t.clampedCentres[b], centreLimit), fs);
-        t.bandPass.setCoefficients(b, bandDesign[b]);
+        bandDesign[b].setBandpass (std::min (t.clampedCentres[b], centreLimit), fs);
+        t.bandPass.setCoefficients (b, bandDesign[b]);
     }
 
     // Overlap matrices: for each band, the side path's power gain as a quadratic form
@@ -63,17 +65,17 @@ void ImageEngine::designTuning(const BandCentres& centres, double fs, Tuning& t)
             for (int k = 0; k < numBands; ++k)
                 t.overlap[b][j][k] = 0.0;
 
-    const double ratio = std::pow(0.49 * fs / 8.0, 1.0 / 159.0);
+    const double ratio = std::pow (0.49 * fs / 8.0, 1.0 / 159.0);
     double f = 8.0;
     for (int n = 0; n < 160; ++n, f *= ratio)
     {
         const double w = 2.0 * std::numbers::pi * f / fs;
-        const Complex u(std::cos(w), -std::sin(w)); // e^{-jw}, the unit delay
+        const Complex u (std::cos (w), -std::sin (w)); // e^{-jw}, the unit delay
         const Complex u2 = u * u;
 
         Complex lowpass[numCrossovers];
         for (int k = 0; k < numCrossovers; ++k)
-            lowpass[k] = response(crossoverDesign[k], u, u2);
+            lowpass[k] = response (crossoverDesign[k], u, u2);
 
         Complex c[numBands];
         c[0] = lowpass[0];
@@ -89,7 +91,7 @@ void ImageEngine::designTuning(const BandCentres& centres, double fs, Tuning& t)
 
         for (int b = 0; b < numBands; ++b)
         {
-            const double magnitude = std::abs(response(bandDesign[b], u, u2));
+            const double magnitude = std::abs (response (bandDesign[b], u, u2));
             const double power = magnitude * magnitude;
             const double weight = power * power; // two sections in cascade
             if (weight < 1e-7)
@@ -103,7 +105,7 @@ void ImageEngine::designTuning(const BandCentres& centres, double fs, Tuning& t)
 
     for (int b = 0; b < numBands; ++b)
     {
-        const double divisor = std::max(weightSum[b], 1e-30);
+        const double divisor = std::max (weightSum[b], 1e-30);
         for (int j = 0; j < numBands; ++j)
             for (int k = 0; k < numBands; ++k)
             {
@@ -113,17 +115,17 @@ void ImageEngine::designTuning(const BandCentres& centres, double fs, Tuning& t)
     }
 }
 
-void ImageEngine::applyTuning(const Tuning& t) noexcept
+void ImageEngine::applyTuning (const Tuning& t) noexcept
 {
-    std::memcpy(clampedCentres, t.clampedCentres, sizeof clampedCentres);
-    std::memcpy(crossovers, t.crossovers, sizeof crossovers);
-    static_cast<LaneCoefficients<numCrossovers>&>(crossoverLowpass) = t.crossoverLowpass;
-    copyCoefficients(regionLowpass, t.regionLowpass);
-    copyCoefficients(regionHighpass, t.regionHighpass);
+    std::memcpy (clampedCentres, t.clampedCentres, sizeof clampedCentres);
+    std::memcpy (crossovers, t.crossovers, sizeof crossovers);
+    static_cast<LaneCoefficients<numCrossovers>&> (crossoverLowpass) = t.crossoverLowpass;
+    copyCoefficients (regionLowpass, t.regionLowpass);
+    copyCoefficients (regionHighpass, t.regionHighpass);
     for (BandPassBank* bank : { &midBand, &preBand, &postBand, &rawSideBand })
-        static_cast<LaneCoefficients<numBands>&>(*bank) = t.bandPass;
-    std::memcpy(overlap, t.overlap, sizeof overlap);
-    std::memcpy(overlapByBand, t.overlapByBand, sizeof overlapByBand);
+        static_cast<LaneCoefficients<numBands>&> (*bank) = t.bandPass;
+    std::memcpy (overlap, t.overlap, sizeof overlap);
+    std::memcpy (overlapByBand, t.overlapByBand, sizeof overlapByBand);
 }
 
 void ImageEngine::prepareTunings() noexcept
@@ -132,11 +134,11 @@ void ImageEngine::prepareTunings() noexcept
         return;
     const auto sets = allBandCentreSets();
     for (std::size_t i = 0; i < sets.size(); ++i)
-        designTuning(sets[i], sampleRate, tunings[i]);
+        designTuning (sets[i], sampleRate, tunings[i]);
     tuningRate = sampleRate;
 }
 
-void ImageEngine::retune(const BandCentres& centres) noexcept
+void ImageEngine::retune (const BandCentres& centres) noexcept
 {
     // The centres come from the parameters, so they are one of the sets designed at
     // prepare; anything else (a fresh engine, a direct call) is designed here.
@@ -144,12 +146,12 @@ void ImageEngine::retune(const BandCentres& centres) noexcept
         for (int i = 0; i < numCentreSets; ++i)
             if (tunings[i].centres == centres)
             {
-                applyTuning(tunings[i]);
+                applyTuning (tunings[i]);
                 return;
             }
     Tuning& spare = tunings[numCentreSets];
-    designTuning(centres, sampleRate, spare);
-    applyTuning(spare);
+    designTuning (centres, sampleRate, spare);
+    applyTuning (spare);
 }
 
 } // namespace kr::stereo

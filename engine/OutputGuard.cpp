@@ -2,9 +2,10 @@
 
 #include <cmath>
 
-namespace kr {
+namespace kr
+{
 
-bool OutputGuard::trips(const float* const* channels, int numChannels, int numSamples) noexcept
+bool OutputGuard::trips (const float* const* channels, int numChannels, int numSamples) noexcept
 {
     if (channels == nullptr)
         return false;
@@ -16,7 +17,7 @@ bool OutputGuard::trips(const float* const* channels, int numChannels, int numSa
         for (int i = 0; i < numSamples; ++i)
         {
             const float x = samples[i];
-            if (! std::isfinite(x) || std::abs(x) > limit)
+            if (! std::isfinite (x) || std::abs (x) > limit)
                 return true;
         }
     }

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-namespace kr {
+namespace kr
+{
 
 // End-of-block check for numerical blow-ups. A block holding a non-finite sample or
 // one beyond +-1000 is silenced and the processor restarts from a clean state, so a
@@ -13,31 +14,33 @@ public:
     static constexpr float limit = 1000.0f;
 
     // True at the first sample that is NaN, infinite or of magnitude above the limit.
-    static bool trips(const float* const* channels, int numChannels, int numSamples) noexcept;
+    static bool trips (const float* const* channels, int numChannels, int numSamples) noexcept;
 
     // Created at the top of the block entry; the check runs in the destructor, so it
     // covers every exit path. Buffer needs getArrayOfReadPointers(), getNumChannels(),
     // getNumSamples() and clear(); Processor needs getSampleRate(), getBlockSize(),
     // prepareToPlay(double, int) and reset().
-    template <class Buffer, class Processor>
+    template<class Buffer, class Processor>
     class Scope
     {
     public:
-        Scope(OutputGuard& guardToUse, Buffer& bufferToCheck, Processor& processorToRestart) noexcept
-            : guard(guardToUse), buffer(bufferToCheck), processor(processorToRestart)
+        Scope (OutputGuard& guardToUse, Buffer& bufferToCheck, Processor& processorToRestart) noexcept
+            : guard (guardToUse)
+            , buffer (bufferToCheck)
+            , processor (processorToRestart)
         {
         }
 
-        Scope(const Scope&) = delete;
-        Scope& operator=(const Scope&) = delete;
+        Scope (const Scope&) = delete;
+        Scope& operator= (const Scope&) = delete;
 
         ~Scope()
         {
-            if (! OutputGuard::trips(buffer.getArrayOfReadPointers(), buffer.getNumChannels(), buffer.getNumSamples()))
+            if (! OutputGuard::trips (buffer.getArrayOfReadPointers(), buffer.getNumChannels(), buffer.getNumSamples()))
                 return;
             ++guard.tripCount;
             buffer.clear();
-            processor.prepareToPlay(processor.getSampleRate(), std::max(processor.getBlockSize(), 16));
+            processor.prepareToPlay (processor.getSampleRate(), std::max (processor.getBlockSize(), 16));
             processor.reset();
         }
 

@@ -5,15 +5,16 @@
 OrvaneProcessor::OrvaneProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      params (*this, nullptr, "PARAMS", makeLayout())
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    , params (*this, nullptr, "PARAMS", makeLayout())
 {
     namespace id = orvane::ids;
-    auto rawOf = [this] (const char* paramId) { return params.getRawParameterValue (paramId); };
-    raw = { rawOf (id::width),  rawOf (id::trimLow),   rawOf (id::trimMid),  rawOf (id::trimHigh),
-            rawOf (id::monoBelow), rawOf (id::output), rawOf (id::safe),     rawOf (id::autoMatch),
-            rawOf (id::audition), rawOf (id::assistIntensity), rawOf (id::tuneOn), rawOf (id::tuneKey),
-            rawOf (id::pitch) };
+    auto rawOf = [this] (const char* paramId)
+    { return params.getRawParameterValue (paramId); };
+    raw = { rawOf (id::width), rawOf (id::trimLow), rawOf (id::trimMid), rawOf (id::trimHigh),
+        rawOf (id::monoBelow), rawOf (id::output), rawOf (id::safe), rawOf (id::autoMatch),
+        rawOf (id::audition), rawOf (id::assistIntensity), rawOf (id::tuneOn), rawOf (id::tuneKey),
+        rawOf (id::pitch) };
 
     params.addParameterListener (orvane::ids::assistRun, this);
     startTimer (100);
@@ -52,8 +53,8 @@ kr::stereo::EngineParams OrvaneProcessor::readParams() const
 std::array<double, 10> OrvaneProcessor::bandCentres() const
 {
     return kr::stereo::computeBandCentres (raw.tuneOn->load (std::memory_order_relaxed),
-                                           raw.tuneKey->load (std::memory_order_relaxed),
-                                           raw.pitch->load (std::memory_order_relaxed));
+        raw.tuneKey->load (std::memory_order_relaxed),
+        raw.pitch->load (std::memory_order_relaxed));
 }
 
 void OrvaneProcessor::prepareToPlay (double sampleRate, int)
@@ -207,8 +208,10 @@ kr::AssistEngine::Result OrvaneProcessor::judgeCapture()
     const auto taken = assist.stop();
     if (taken.count < minimumCaptureCount() && taken.count < (int) assist.sampleRate)
         return { hostPlaying.load (std::memory_order_relaxed) ? kr::AssistEngine::noSignal
-                                                              : kr::AssistEngine::timedOut, 0.0f };
-    return assist.judge (taken, [this] (const kr::AssistEngine::Capture&) { return computeAnswer(); });
+                                                              : kr::AssistEngine::timedOut,
+            0.0f };
+    return assist.judge (taken, [this] (const kr::AssistEngine::Capture&)
+        { return computeAnswer(); });
 }
 
 void OrvaneProcessor::applyAnswer()

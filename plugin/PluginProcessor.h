@@ -10,9 +10,7 @@
 #include <atomic>
 #include <functional>
 
-class OrvaneProcessor : public juce::AudioProcessor,
-                        private juce::Timer,
-                        public juce::AudioProcessorValueTreeState::Listener
+class OrvaneProcessor : public juce::AudioProcessor, private juce::Timer, public juce::AudioProcessorValueTreeState::Listener
 {
 public:
     OrvaneProcessor();
@@ -99,13 +97,23 @@ private:
 
     struct RawValues
     {
-        std::atomic<float>* width; std::atomic<float>* trimLow; std::atomic<float>* trimMid; std::atomic<float>* trimHigh;
-        std::atomic<float>* monoBelow; std::atomic<float>* output; std::atomic<float>* safe; std::atomic<float>* autoMatch;
-        std::atomic<float>* audition; std::atomic<float>* assistIntensity; std::atomic<float>* tuneOn;
-        std::atomic<float>* tuneKey; std::atomic<float>* pitch;
+        std::atomic<float>* width;
+        std::atomic<float>* trimLow;
+        std::atomic<float>* trimMid;
+        std::atomic<float>* trimHigh;
+        std::atomic<float>* monoBelow;
+        std::atomic<float>* output;
+        std::atomic<float>* safe;
+        std::atomic<float>* autoMatch;
+        std::atomic<float>* audition;
+        std::atomic<float>* assistIntensity;
+        std::atomic<float>* tuneOn;
+        std::atomic<float>* tuneKey;
+        std::atomic<float>* pitch;
     };
     RawValues raw;
-    std::function<double()> nowMs = [] { return juce::Time::getMillisecondCounterHiRes(); };
+    std::function<double()> nowMs = []
+    { return juce::Time::getMillisecondCounterHiRes(); };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvaneProcessor)
 };

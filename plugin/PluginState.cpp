@@ -100,8 +100,8 @@ void keepOneUsableChildPerParameter (juce::ValueTree& tree, const juce::AudioPro
         auto child = tree.getChild (i);
         const auto id = child.getProperty (idKey).toString();
         const bool unusable = ours.contains (id)
-                              && (! child.hasType (paramType) || seen.contains (id)
-                                  || (child.hasProperty (valueKey) && std::isnan ((double) child.getProperty (valueKey))));
+            && (! child.hasType (paramType) || seen.contains (id)
+                || (child.hasProperty (valueKey) && std::isnan ((double) child.getProperty (valueKey))));
         if (unusable)
         {
             tree.removeChild (i, nullptr);

@@ -43,7 +43,7 @@ double tolerance (int band) { return band < 2 ? 0.08 : 0.03; }
 struct CorrelationCase
 {
     double sideGain; // side level relative to the mid
-    double width;    // WIDTH with SAFE off: the side is scaled by width / 100
+    double width; // WIDTH with SAFE off: the side is scaled by width / 100
 };
 
 class KnownCorrelation : public ::testing::TestWithParam<CorrelationCase>
@@ -55,8 +55,7 @@ TEST_P (KnownCorrelation, IsReportedPerBandBeforeAndAfterProcessing)
     const auto c = GetParam();
     TempFolder folder;
     writeWav (folder.file ("clip.wav"), midSideNoise (12.0, c.sideGain));
-    const auto a = analyse (folder.file ("clip.wav"), { "--set", "safe=off", "--set", "monoBelow=20", "--set", "tuneOn=off",
-                                                        "--set", "width=" + juce::String (c.width) });
+    const auto a = analyse (folder.file ("clip.wav"), { "--set", "safe=off", "--set", "monoBelow=20", "--set", "tuneOn=off", "--set", "width=" + juce::String (c.width) });
 
     const double expectedIn = corrFor (c.sideGain);
     const double expectedOut = corrFor (c.sideGain * c.width / 100);
@@ -85,9 +84,9 @@ TEST_P (KnownCorrelation, IsReportedPerBandBeforeAndAfterProcessing)
 }
 
 INSTANTIATE_TEST_SUITE_P (SideLevels, KnownCorrelation,
-                          ::testing::Values (CorrelationCase { 0.0, 150 }, CorrelationCase { 0.5, 100 },
-                                             CorrelationCase { 0.5, 150 }, CorrelationCase { 1.0, 150 },
-                                             CorrelationCase { 1.0, 40 }));
+    ::testing::Values (CorrelationCase { 0.0, 150 }, CorrelationCase { 0.5, 100 },
+        CorrelationCase { 0.5, 150 }, CorrelationCase { 1.0, 150 },
+        CorrelationCase { 1.0, 40 }));
 
 //==============================================================================
 TEST (Analyse, AssistProposesTheAnswerLawWidthForEachMargin)
@@ -184,8 +183,8 @@ TEST (Analyse, BandCentresFollowTheTuning)
         double first, sixth;
     };
     const Case cases[] {
-        { {}, 24.5, 784.0 },                                             // the default: G at 440
-        { { "--set", "tuneOn=off" }, 31.25, 1000.0 },                   // the fixed grid
+        { {}, 24.5, 784.0 }, // the default: G at 440
+        { { "--set", "tuneOn=off" }, 31.25, 1000.0 }, // the fixed grid
         { { "--set", "tuneKey=a", "--set", "pitch=432" }, 27.0, 864.0 }, // any case, choice by text
     };
     for (const auto& c : cases)
@@ -251,8 +250,8 @@ TEST (Analyse, PlotIsWellFormedSvgInThePageColours)
     };
     const Case cases[] {
         { { "--set", "safe=off", "--set", "width=150" }, "#F4C0D1", false }, // under the floor
-        { { "--set", "safe=off", "--set", "width=50" }, "#993556", false },  // well above it
-        { { "--set", "width=220" }, "#D4537E", true },                        // SAFE holding (at the floor colours only if at or under 0.05)
+        { { "--set", "safe=off", "--set", "width=50" }, "#993556", false }, // well above it
+        { { "--set", "width=220" }, "#D4537E", true }, // SAFE holding (at the floor colours only if at or under 0.05)
     };
     for (const auto& c : cases)
     {
@@ -307,6 +306,7 @@ TEST (Analyse, TextReportNamesTheProposals)
             tokens.removeEmptyStrings();
             found = found || tokens.joinIntoString (" ") == expected;
         }
-        EXPECT_TRUE (found) << expected << " not in:\n" << result.out;
+        EXPECT_TRUE (found) << expected << " not in:\n"
+                            << result.out;
     }
 }

@@ -57,7 +57,7 @@ TEST (Batch, BrokenFilesAreNamedWhileTheOthersComplete)
     }
 
     const std::pair<const char*, const char*> broken[] { { "b-truncated.wav", "truncated" }, { "b-text.wav", "not a readable audio file" },
-                                                         { "b-mono.wav", "mono" } };
+        { "b-mono.wav", "mono" } };
     std::vector<juce::String> inputs { path (folder.file ("a.wav")) };
     for (const auto& [name, reason] : broken)
         inputs.push_back (path (folder.file (name)));
@@ -76,7 +76,8 @@ TEST (Batch, BrokenFilesAreNamedWhileTheOthersComplete)
         for (const auto& [name, reason] : broken)
         {
             const auto* line = findLine (lines, juce::String ("  ") + name);
-            ASSERT_NE (line, nullptr) << command << " " << name << " not in:\n" << text.out;
+            ASSERT_NE (line, nullptr) << command << " " << name << " not in:\n"
+                                      << text.out;
             EXPECT_TRUE (line->contains ("failed") && line->contains (reason)) << *line;
         }
         for (const auto* good : { "a.wav", "c.wav" })

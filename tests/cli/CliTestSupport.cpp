@@ -144,7 +144,7 @@ void writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, do
 }
 
 void writeAudioFile (juce::AudioFormat& format, const juce::File& file, const juce::AudioBuffer<float>& audio,
-                     double sampleRate, int bits, int quality)
+    double sampleRate, int bits, int quality)
 {
     file.deleteFile();
     auto stream = file.createOutputStream();
@@ -179,7 +179,8 @@ juce::AudioBuffer<float> midSideNoise (double seconds, double sideGain, double s
     juce::AudioBuffer<float> audio (2, length);
     juce::Random random (seed);
     // Sums of uniforms: near-Gaussian, bounded, so the clip never reaches full scale.
-    auto noise = [&random] {
+    auto noise = [&random]
+    {
         double s = 0;
         for (int k = 0; k < 4; ++k)
             s += random.nextDouble() - 0.5;
@@ -199,7 +200,8 @@ juce::var parseJson (const std::string& text)
 {
     juce::var parsed;
     const auto result = juce::JSON::parse (juce::String::fromUTF8 (text.c_str()), parsed);
-    EXPECT_TRUE (result.wasOk()) << result.getErrorMessage() << "\n" << text;
+    EXPECT_TRUE (result.wasOk()) << result.getErrorMessage() << "\n"
+                                 << text;
     return parsed;
 }
 } // namespace orvane::clitest

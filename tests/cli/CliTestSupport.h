@@ -25,7 +25,7 @@ public:
     explicit RunningOrvane (const std::vector<juce::String>& args);
     ~RunningOrvane();
     void signal (int number) const; // e.g. SIGINT, as Ctrl-C sends it
-    RunResult wait();               // collects the output and the exit code
+    RunResult wait(); // collects the output and the exit code
 
 private:
     int pid = -1;
@@ -50,7 +50,7 @@ private:
 // Writes a WAV of the given channels (32-bit float unless bits says otherwise).
 void writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate = 48000.0, int bits = 32);
 void writeAudioFile (juce::AudioFormat& format, const juce::File& file, const juce::AudioBuffer<float>& audio,
-                     double sampleRate, int bits, int quality = 0);
+    double sampleRate, int bits, int quality = 0);
 
 // Reads any file the program writes; fails the test when it cannot.
 juce::AudioBuffer<float> readAudio (const juce::File& file, double* sampleRate = nullptr);

@@ -19,7 +19,7 @@ void expectOneLine (const std::string& err)
 struct UsageCase
 {
     const char* name;
-    std::vector<juce::String> extra;  // appended to "render IN OUT"
+    std::vector<juce::String> extra; // appended to "render IN OUT"
     std::vector<const char*> mentions; // words the message must contain
 };
 
@@ -69,7 +69,8 @@ TEST_P (UsageErrors, ExitTwoWithAOneLineMessageAndNoOutput)
 }
 
 INSTANTIATE_TEST_SUITE_P (Render, UsageErrors, ::testing::ValuesIn (usageCases),
-                          [] (const auto& test) { return std::string (test.param.name); });
+    [] (const auto& test)
+    { return std::string (test.param.name); });
 
 TEST (CommandLine, ShapeErrorsExitTwo)
 {
@@ -183,11 +184,11 @@ TEST (InputErrors, UnusableInputsExitOne)
     TempFolder folder;
     folder.file ("text.wav").replaceWithText ("this is not audio, whatever its name says\n");
     folder.file ("empty.wav").create();
-    writeWav (folder.file ("mono.wav"), [] {
+    writeWav (folder.file ("mono.wav"), []
+        {
         juce::AudioBuffer<float> mono (1, 4800);
         mono.clear();
-        return mono;
-    }());
+        return mono; }());
     folder.file ("garbage.state").replaceWithText ("not a state");
     writeWav (folder.file ("ok.wav"), midSideNoise (0.2, 0.5));
 
@@ -196,7 +197,8 @@ TEST (InputErrors, UnusableInputsExitOne)
         std::vector<juce::String> args;
         const char* mention;
     };
-    const auto path = [&] (const char* name) { return folder.file (name).getFullPathName(); };
+    const auto path = [&] (const char* name)
+    { return folder.file (name).getFullPathName(); };
     const std::vector<Case> cases {
         { { "render", path ("text.wav"), path ("out.wav") }, "not a readable audio file" },
         { { "render", path ("empty.wav"), path ("out.wav") }, "not a readable audio file" },
@@ -236,7 +238,8 @@ TEST (Params, ListsTheLayoutWithRangesStepsDefaultsAndUnits)
     }
     EXPECT_EQ (rows.size(), 15u); // the heading and fourteen parameters
 
-    auto squeeze = [] (juce::String text) {
+    auto squeeze = [] (juce::String text)
+    {
         auto tokens = juce::StringArray::fromTokens (text, false);
         tokens.removeEmptyStrings();
         return tokens.joinIntoString (" ");

@@ -34,15 +34,15 @@ struct ParameterValue
 struct ProductCase
 {
     const char* name;
-    std::vector<ParameterValue> before;  // set before prepare, as the command line's --set
-    int changeAtBlock = -1;              // a host's automation, between two blocks
+    std::vector<ParameterValue> before; // set before prepare, as the command line's --set
+    int changeAtBlock = -1; // a host's automation, between two blocks
     std::vector<ParameterValue> change;
 };
 
 // Every setting the identity needs, so the case stays neutral if a default moves.
 const std::vector<ParameterValue> neutral { { "width", 100 }, { "monoBelow", 20 }, { "safe", 0 }, { "output", 0 },
-                                            { "trim_low", 0 }, { "trim_mid", 0 }, { "trim_high", 0 },
-                                            { "audition", 0 }, { "auto_match", 1 } };
+    { "trim_low", 0 }, { "trim_mid", 0 }, { "trim_high", 0 },
+    { "audition", 0 }, { "auto_match", 1 } };
 
 std::vector<ProductCase> cases()
 {
@@ -72,7 +72,8 @@ void set (juce::AudioProcessor& processor, const ParameterValue& value)
 // The demo clip as a user makes it, decoded to floats.
 const juce::AudioBuffer<float>& demoClip()
 {
-    static const juce::AudioBuffer<float> clip = [] {
+    static const juce::AudioBuffer<float> clip = []
+    {
         TempFolder folder;
         const auto file = folder.file ("demo.wav");
         const auto made = runOrvane ({ "make-demo", file.getFullPathName() });
@@ -124,7 +125,7 @@ TEST (GoldenProductRender, EverySettingMatchesItsCommittedDigest)
 {
     ASSERT_GT (demoClip().getNumSamples(), 0);
     orvane::test::GoldenTable table (ORVANE_PRODUCT_GOLDEN_TABLE, { "product" },
-                                     "Digests of the product's golden renders (tests/cli/GoldenProductRenderTest.cpp).");
+        "Digests of the product's golden renders (tests/cli/GoldenProductRenderTest.cpp).");
 
     using Path = ImageEngine::SimdPath;
     const Path chosen = ImageEngine::simdPath();
@@ -157,11 +158,12 @@ TEST (GoldenProductRender, TheProgramRendersTheSameSamples)
     const auto in = folder.file ("demo.wav"), out = folder.file ("wide.wav");
     ASSERT_EQ (runOrvane ({ "make-demo", in.getFullPathName() }).exitCode, 0);
     const auto result = runOrvane ({ "render", in.getFullPathName(), out.getFullPathName(), "--bits", "32", "--quiet",
-                                     "--set", "width=180", "--set", "safe=on" });
+        "--set", "width=180", "--set", "safe=on" });
     ASSERT_EQ (result.exitCode, 0) << result.err;
 
     const auto all = cases();
-    const auto wide = std::find_if (all.begin(), all.end(), [] (const auto& c) { return std::string (c.name) == "width-180-safe"; });
+    const auto wide = std::find_if (all.begin(), all.end(), [] (const auto& c)
+        { return std::string (c.name) == "width-180-safe"; });
     ASSERT_NE (wide, all.end());
     EXPECT_EQ (digestOf (readAudio (out)), digestOf (render (*wide)));
 }

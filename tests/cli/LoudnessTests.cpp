@@ -32,7 +32,7 @@ struct LoudnessCase
     juce::AudioBuffer<float> (*make)();
     double lufs, samplePeak, truePeak; // noLevel: null
     double truePeakTolerance;
-    const char* textLine;              // in the text report
+    const char* textLine; // in the text report
 };
 
 void PrintTo (const LoudnessCase& c, std::ostream* os) { *os << c.name; }
@@ -79,14 +79,23 @@ INSTANTIATE_TEST_SUITE_P (
     Signals, Loudness,
     ::testing::Values (
         // The reference level: a stereo 1 kHz sine at -23 dBFS reads -23 LUFS.
-        LoudnessCase { "Sine1kAtMinus23", [] { return sine (-23, 1000.0 / 48000, 0); }, -23.0, -23.0, -23.0, 0.1, "-23.0 LUFS integrated" },
-        LoudnessCase { "FullScaleSine", [] { return sine (0, 1000.0 / 48000, 0); }, 0.0, 0.0, 0.0, 0.1, "0.0 dBFS sample" },
+        LoudnessCase { "Sine1kAtMinus23", []
+            { return sine (-23, 1000.0 / 48000, 0); },
+            -23.0, -23.0, -23.0, 0.1, "-23.0 LUFS integrated" },
+        LoudnessCase { "FullScaleSine", []
+            { return sine (0, 1000.0 / 48000, 0); },
+            0.0, 0.0, 0.0, 0.1, "0.0 dBFS sample" },
         // A quarter-rate sine sampled 45 degrees off its peaks: every sample is
         // 3 dB under the peak the reconstructed wave reaches between them.
-        LoudnessCase { "InterSamplePeak", [] { return sine (0, 0.25, 45); }, anyLevel, -3.01, 0.0, 0.2, "-3.0 dBFS sample" },
-        LoudnessCase { "Silence", [] { juce::AudioBuffer<float> a (2, 48000 * 2); a.clear(); return a; }, noLevel, noLevel, noLevel, 0,
-                       "-inf LUFS integrated" }),
-    [] (const auto& test) { return std::string (test.param.name); });
+        LoudnessCase { "InterSamplePeak", []
+            { return sine (0, 0.25, 45); },
+            anyLevel, -3.01, 0.0, 0.2, "-3.0 dBFS sample" },
+        LoudnessCase { "Silence", []
+            { juce::AudioBuffer<float> a (2, 48000 * 2); a.clear(); return a; },
+            noLevel, noLevel, noLevel, 0,
+            "-inf LUFS integrated" }),
+    [] (const auto& test)
+    { return std::string (test.param.name); });
 
 //==============================================================================
 // Widening raises the side: a signal in the left channel only, under the
@@ -113,7 +122,7 @@ TEST_P (Ceiling, WarnsWhenTheOutputTruePeakCrossesItAndRendersAnyway)
     writeWav (folder.file ("in.wav"), clip);
 
     std::vector<juce::String> args { "render", folder.file ("in.wav").getFullPathName(), folder.file ("out.wav").getFullPathName(), "--bits", "32",
-                                     "--set", "width=200", "--set", "safe=off", "--set", "auto_match=off", "--set", "monoBelow=20" };
+        "--set", "width=200", "--set", "safe=off", "--set", "auto_match=off", "--set", "monoBelow=20" };
     args.insert (args.end(), c.ceiling.begin(), c.ceiling.end());
 
     const auto text = runOrvane (args);
@@ -135,7 +144,8 @@ TEST_P (Ceiling, WarnsWhenTheOutputTruePeakCrossesItAndRendersAnyway)
 }
 
 INSTANTIATE_TEST_SUITE_P (Render, Ceiling,
-                          ::testing::Values (CeilingCase { "Default", {}, true }, CeilingCase { "Off", { "--ceiling", "off" }, false },
-                                             CeilingCase { "AboveThePeak", { "--ceiling", "2" }, false },
-                                             CeilingCase { "Lowered", { "--ceiling=-6" }, true }),
-                          [] (const auto& test) { return std::string (test.param.name); });
+    ::testing::Values (CeilingCase { "Default", {}, true }, CeilingCase { "Off", { "--ceiling", "off" }, false },
+        CeilingCase { "AboveThePeak", { "--ceiling", "2" }, false },
+        CeilingCase { "Lowered", { "--ceiling=-6" }, true }),
+    [] (const auto& test)
+    { return std::string (test.param.name); });

@@ -42,8 +42,8 @@ TEST_P (NeutralRender, ReproducesTheInputWithinFloatRounding)
     writeWav (folder.file ("in.wav"), input);
 
     const auto result = runOrvane (concat ({ "render", folder.file ("in.wav").getFullPathName(), folder.file ("out.wav").getFullPathName(),
-                                             "--bits", "32", "--block", juce::String (GetParam()) },
-                                           neutral));
+                                               "--bits", "32", "--block", juce::String (GetParam()) },
+        neutral));
     ASSERT_EQ (result.exitCode, 0) << result.err;
     EXPECT_EQ (result.err, "");
 
@@ -93,11 +93,20 @@ TEST_P (InputFormats, AreReadAndRenderedFaithfully)
 
 INSTANTIATE_TEST_SUITE_P (
     Formats, InputFormats,
-    ::testing::Values (FormatCase { "Wav24", [] { return std::make_unique<juce::WavAudioFormat>(); }, 24, 0 },
-                       FormatCase { "Aiff24", [] { return std::make_unique<juce::AiffAudioFormat>(); }, 24, 0 },
-                       FormatCase { "Flac24", [] { return std::make_unique<juce::FlacAudioFormat>(); }, 24, 5 },
-                       FormatCase { "OggVorbis", [] { return std::make_unique<juce::OggVorbisAudioFormat>(); }, 16, 5 }),
-    [] (const auto& test) { return std::string (test.param.name); });
+    ::testing::Values (FormatCase { "Wav24", []
+                           { return std::make_unique<juce::WavAudioFormat>(); },
+                           24, 0 },
+        FormatCase { "Aiff24", []
+            { return std::make_unique<juce::AiffAudioFormat>(); },
+            24, 0 },
+        FormatCase { "Flac24", []
+            { return std::make_unique<juce::FlacAudioFormat>(); },
+            24, 5 },
+        FormatCase { "OggVorbis", []
+            { return std::make_unique<juce::OggVorbisAudioFormat>(); },
+            16, 5 }),
+    [] (const auto& test)
+    { return std::string (test.param.name); });
 
 // Settings that fold the output to one signal in both channels. They are in
 // force before prepare, so there is no glide: the channels agree from the first
@@ -149,10 +158,11 @@ const std::vector<juce::String> plain { "--set", "safe=off", "--set", "monoBelow
 INSTANTIATE_TEST_SUITE_P (
     Render, Folds,
     ::testing::Values (FoldCase { "WidthZero", { "--set", "width=0" }, 0, 0, false },
-                       FoldCase { "AuditionMono", concat (plain, { "--set", "audition=MONO" }), 1, 0, true },
-                       FoldCase { "AuditionDiff", concat (plain, { "--set", "audition=diff" }), 0, 1, true },
-                       FoldCase { "AuditionDiffByIndex", concat (plain, { "--set", "audition=2" }), 0, 1, true }),
-    [] (const auto& test) { return std::string (test.param.name); });
+        FoldCase { "AuditionMono", concat (plain, { "--set", "audition=MONO" }), 1, 0, true },
+        FoldCase { "AuditionDiff", concat (plain, { "--set", "audition=diff" }), 0, 1, true },
+        FoldCase { "AuditionDiffByIndex", concat (plain, { "--set", "audition=2" }), 0, 1, true }),
+    [] (const auto& test)
+    { return std::string (test.param.name); });
 
 TEST (Render, WideningChangesTheSideAndKeepsExtraChannelsUntouched)
 {
@@ -168,7 +178,7 @@ TEST (Render, WideningChangesTheSideAndKeepsExtraChannelsUntouched)
     writeWav (folder.file ("in.wav"), input);
 
     const auto result = runOrvane ({ "render", folder.file ("in.wav").getFullPathName(), folder.file ("out.wav").getFullPathName(),
-                                     "--bits", "32", "--set", "width=200", "--set", "safe=off", "--set", "monoBelow=20" });
+        "--bits", "32", "--set", "width=200", "--set", "safe=off", "--set", "monoBelow=20" });
     ASSERT_EQ (result.exitCode, 0) << result.err;
 
     const auto output = readAudio (folder.file ("out.wav"));
@@ -177,7 +187,8 @@ TEST (Render, WideningChangesTheSideAndKeepsExtraChannelsUntouched)
     EXPECT_EQ (maxDifference (input, 3, output, 3), 0.0f);
 
     // The side is wider than it came in.
-    auto sideLevel = [] (const juce::AudioBuffer<float>& audio) {
+    auto sideLevel = [] (const juce::AudioBuffer<float>& audio)
+    {
         double sum = 0;
         for (int i = 0; i < audio.getNumSamples(); ++i)
         {
@@ -212,7 +223,7 @@ TEST (Render, SavedStateReproducesTheSettings)
     const auto in = folder.file ("in.wav").getFullPathName();
 
     const auto first = runOrvane ({ "render", in, folder.file ("a.wav").getFullPathName(), "--set", "width=37", "--set", "trim_high=-20",
-                                    "--set", "tuneKey=C", "--save-state", folder.file ("s.state").getFullPathName() });
+        "--set", "tuneKey=C", "--save-state", folder.file ("s.state").getFullPathName() });
     ASSERT_EQ (first.exitCode, 0) << first.err;
     ASSERT_TRUE (folder.file ("s.state").existsAsFile());
 

@@ -14,9 +14,18 @@ namespace
 // What a host sees of the processor's parameters: values and change gestures.
 struct HostRecorder : juce::AudioProcessorListener
 {
-    struct Event { char what; juce::String id; float value; }; // 'b'egin, 'v'alue, 'e'nd
+    struct Event
+    {
+        char what;
+        juce::String id;
+        float value;
+    }; // 'b'egin, 'v'alue, 'e'nd
 
-    explicit HostRecorder (OrvaneProcessor& p) : proc (p) { proc.addListener (this); }
+    explicit HostRecorder (OrvaneProcessor& p)
+        : proc (p)
+    {
+        proc.addListener (this);
+    }
     ~HostRecorder() override { proc.removeListener (this); }
 
     void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
@@ -85,9 +94,12 @@ protected:
         editor = std::make_unique<WebUiEditor> (proc);
         // Only the test moves the tick.
         editor->stopTimer();
-        editor->evaluate = [this] (const juce::String& js) { evaluated.push_back ({ editor->getTicks(), js }); };
-        editor->openUrl = [this] (const juce::URL& url) { opened.push_back (url.toString (true)); };
-        editor->openFile = [this] (const juce::File& file) { opened.push_back (file.getFullPathName()); };
+        editor->evaluate = [this] (const juce::String& js)
+        { evaluated.push_back ({ editor->getTicks(), js }); };
+        editor->openUrl = [this] (const juce::URL& url)
+        { opened.push_back (url.toString (true)); };
+        editor->openFile = [this] (const juce::File& file)
+        { opened.push_back (file.getFullPathName()); };
     }
 
     void tick (int n = 1)
@@ -162,10 +174,10 @@ TEST_F (EditorBridge, StartupSchedule)
     EXPECT_EQ (first[1], juce::String (orvane::page::bridgeScript));
     EXPECT_EQ (first[2], juce::String (orvane::page::embedFixScript));
     EXPECT_EQ (first[3],
-               "if(window.KR&&KR.setParam){KR.setParam('tune.on',true);KR.setParam('tune.key',10);KR.setParam('pitch',440);"
-               "KR.setParam('width',100);KR.setParam('trim.low',0);KR.setParam('trim.mid',0);KR.setParam('trim.high',0);"
-               "KR.setParam('mono.below',120);KR.setParam('safe',true);KR.setParam('audition',\"OFF\");"
-               "KR.setParam('output',0.0);KR.setParam('output.match',true);KR.setParam('assist.intensity',\"MODERATE\");}");
+        "if(window.KR&&KR.setParam){KR.setParam('tune.on',true);KR.setParam('tune.key',10);KR.setParam('pitch',440);"
+        "KR.setParam('width',100);KR.setParam('trim.low',0);KR.setParam('trim.mid',0);KR.setParam('trim.high',0);"
+        "KR.setParam('mono.below',120);KR.setParam('safe',true);KR.setParam('audition',\"OFF\");"
+        "KR.setParam('output',0.0);KR.setParam('output.match',true);KR.setParam('assist.intensity',\"MODERATE\");}");
 
     int fullPushes = 0, bridges = 0, fixes = 0;
     for (int t = 16; t < 80; ++t)
@@ -205,7 +217,7 @@ TEST_F (EditorBridge, ThePageIsAnsweredOnTheTickAfterItSaysItIsReady)
         tickTo (readyAt - 5);
         hostSets (ids::width, 150.0f); // a host change the slow page has not seen
         hostSets (ids::safe, 0.0f);
-        proc.startAssist();            // and a run it has not been told of
+        proc.startAssist(); // and a run it has not been told of
         tickTo (readyAt);
         editor->handleEvent (event (orvane::page::readyBind, 1));
         EXPECT_FALSE (editor->isPageConfirmed());
@@ -414,8 +426,7 @@ TEST_F (EditorBridge, HostAutomationIsEchoedOnceOnTheNextTick)
     hostSets (ids::output, -2.5f);
     mark = evaluated.size();
     tick();
-    EXPECT_EQ (pushesAfter (mark), std::vector<juce::String> {
-        "if(window.KR&&KR.setParam){KR.setParam('tune.on',false);KR.setParam('audition',\"DIFF\");KR.setParam('output',-2.5);}" });
+    EXPECT_EQ (pushesAfter (mark), std::vector<juce::String> { "if(window.KR&&KR.setParam){KR.setParam('tune.on',false);KR.setParam('audition',\"DIFF\");KR.setParam('output',-2.5);}" });
 }
 
 TEST_F (EditorBridge, MetersFollowTheEngineAndTheWidthsOnEveryTick)
@@ -482,7 +493,13 @@ TEST_F (EditorBridge, SwitchAndChoiceEditsAreCompleteGestures)
 
 TEST_F (EditorBridge, PageEventsSetTheirParameters)
 {
-    struct Case { const char* bind; juce::var value; const char* id; float expected; };
+    struct Case
+    {
+        const char* bind;
+        juce::var value;
+        const char* id;
+        float expected;
+    };
     const Case cases[] = {
         { "safe", "TRUE", ids::safe, 0.0f },
         { "safe", "true", ids::safe, 1.0f },
@@ -736,7 +753,8 @@ TEST (EditorOpening, OutcomesBeforeTheEditorAreNotReplayedAndARunningRunIsAnnoun
     WebUiEditor editor (proc);
     editor.stopTimer();
     std::vector<std::pair<int, juce::String>> evaluated;
-    editor.evaluate = [&] (const juce::String& js) { evaluated.push_back ({ editor.getTicks(), js }); };
+    editor.evaluate = [&] (const juce::String& js)
+    { evaluated.push_back ({ editor.getTicks(), js }); };
     for (int i = 0; i < 30; ++i)
         editor.timerCallback();
 

@@ -32,14 +32,25 @@ const page::Bind& rowOf (const char* paramId)
 
 TEST (BindTable, RowsInPushOrder)
 {
-    struct Expected { const char* paramId; const char* bind; int kind; };
+    struct Expected
+    {
+        const char* paramId;
+        const char* bind;
+        int kind;
+    };
     const Expected expected[] = {
-        { "tuneOn", "tune.on", 2 },        { "tuneKey", "tune.key", 4 },
-        { "pitch", "pitch", 5 },           { "width", "width", 0 },
-        { "trim_low", "trim.low", 0 },     { "trim_mid", "trim.mid", 0 },
-        { "trim_high", "trim.high", 0 },   { "monoBelow", "mono.below", 0 },
-        { "safe", "safe", 2 },             { "audition", "audition", 3 },
-        { "output", "output", 1 },         { "auto_match", "output.match", 2 },
+        { "tuneOn", "tune.on", 2 },
+        { "tuneKey", "tune.key", 4 },
+        { "pitch", "pitch", 5 },
+        { "width", "width", 0 },
+        { "trim_low", "trim.low", 0 },
+        { "trim_mid", "trim.mid", 0 },
+        { "trim_high", "trim.high", 0 },
+        { "monoBelow", "mono.below", 0 },
+        { "safe", "safe", 2 },
+        { "audition", "audition", 3 },
+        { "output", "output", 1 },
+        { "auto_match", "output.match", 2 },
         { "assist_intensity", "assist.intensity", 3 },
     };
     ASSERT_EQ (page::binds.size(), std::size (expected));
@@ -66,8 +77,8 @@ TEST (BindTable, EveryRowNamesAParameterOfTheClassItsKindNeeds)
         {
             case page::integer:
             case page::oneDecimal: EXPECT_NE (dynamic_cast<juce::AudioParameterFloat*> (param), nullptr); break;
-            case page::boolean:    EXPECT_NE (dynamic_cast<juce::AudioParameterBool*> (param), nullptr); break;
-            default:               EXPECT_NE (dynamic_cast<juce::AudioParameterChoice*> (param), nullptr); break;
+            case page::boolean: EXPECT_NE (dynamic_cast<juce::AudioParameterBool*> (param), nullptr); break;
+            default: EXPECT_NE (dynamic_cast<juce::AudioParameterChoice*> (param), nullptr); break;
         }
     }
     // The host's one-shot trigger is never the page's business.
@@ -78,7 +89,12 @@ TEST (BindTable, EveryRowNamesAParameterOfTheClassItsKindNeeds)
 TEST (ValueText, ParameterValuesAsThePageReadsThem)
 {
     OrvaneProcessor proc;
-    struct Case { const char* id; float plain; const char* text; };
+    struct Case
+    {
+        const char* id;
+        float plain;
+        const char* text;
+    };
     const Case cases[] = {
         { ids::width, 100.0f, "100" },
         { ids::output, -3.5f, "-3.5" },
@@ -112,20 +128,26 @@ TEST (ValueText, KindsOnRawValues)
 {
     const juce::StringArray pitches { "440", "432" };
     const juce::StringArray names { "OFF", "MONO", "DIFF" };
-    struct Case { int kind; float x; const juce::StringArray* choices; const char* text; };
+    struct Case
+    {
+        int kind;
+        float x;
+        const juce::StringArray* choices;
+        const char* text;
+    };
     const Case cases[] = {
-        { page::integer, 2.5f, nullptr, "3" },      // halves away from zero
+        { page::integer, 2.5f, nullptr, "3" }, // halves away from zero
         { page::integer, -2.5f, nullptr, "-3" },
-        { page::integer, -0.4f, nullptr, "0" },     // never "-0"
+        { page::integer, -0.4f, nullptr, "0" }, // never "-0"
         { page::integer, 219.49f, nullptr, "219" },
         { page::oneDecimal, 0.05f, nullptr, "0.1" },
         { page::oneDecimal, -12.0f, nullptr, "-12.0" },
         { page::boolean, 0.5f, nullptr, "true" },
         { page::boolean, 0.49f, nullptr, "false" },
-        { page::choiceText, 1.9f, &names, "\"MONO\"" },  // truncated
-        { page::choiceText, 7.0f, &names, "\"DIFF\"" },  // clamped
+        { page::choiceText, 1.9f, &names, "\"MONO\"" }, // truncated
+        { page::choiceText, 7.0f, &names, "\"DIFF\"" }, // clamped
         { page::choiceText, -1.0f, &names, "\"OFF\"" },
-        { page::choiceText, 1.0f, nullptr, "\"\"" },     // not a choice
+        { page::choiceText, 1.0f, nullptr, "\"\"" }, // not a choice
         { page::choiceIndex, 10.9f, nullptr, "10" },
         { page::choiceIndex, -2.5f, nullptr, "-2" },
         { page::choiceNumber, 1.0f, &pitches, "432" },
@@ -141,10 +163,21 @@ TEST (ValueText, KindsOnRawValues)
 
 TEST (ValueText, LeadingNumberReadsLikeAtoi)
 {
-    struct Case { const char* text; int n; };
+    struct Case
+    {
+        const char* text;
+        int n;
+    };
     const Case cases[] = {
-        { "432", 432 }, { "  -12abc", -12 }, { "+7", 7 }, { "\t\n 3 4", 3 },
-        { "C#", 0 }, { "", 0 }, { "- 5", 0 }, { "99999999999999", 2147483647 }, { "-99999999999999", -2147483647 - 1 },
+        { "432", 432 },
+        { "  -12abc", -12 },
+        { "+7", 7 },
+        { "\t\n 3 4", 3 },
+        { "C#", 0 },
+        { "", 0 },
+        { "- 5", 0 },
+        { "99999999999999", 2147483647 },
+        { "-99999999999999", -2147483647 - 1 },
     };
     for (const auto& c : cases)
         EXPECT_EQ (page::leadingInt (c.text), c.n) << c.text;
@@ -155,7 +188,7 @@ TEST (JsString, EscapesWhatAScriptLiteralCannotHoldRaw)
     EXPECT_EQ (page::jsString ("MONO"), "\"MONO\"");
     EXPECT_EQ (page::jsString (""), "\"\"");
     EXPECT_EQ (page::jsString (juce::String::fromUTF8 ("a\"b\\c\nd\te\xc3\xa9")),
-               "\"a\\\"b\\\\c\\nd\\u0009e\\u00e9\"");
+        "\"a\\\"b\\\\c\\nd\\u0009e\\u00e9\"");
     EXPECT_EQ (page::jsString ("it's\r"), "\"it's\\r\"");
     EXPECT_EQ (page::jsString (juce::String::fromUTF8 ("\x7f\x01 ~")), "\"\\u007f\\u0001 ~\"");
     // U+20AC stays one unit; U+1F600 becomes its surrogate pair.
@@ -169,7 +202,14 @@ TEST (ChoiceFromVar, ByTextIndexBooleanAndNumber)
     const juce::StringArray pitch { "440", "432" };
     const juce::StringArray keys { "A", "A#", "B", "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#" };
 
-    struct Case { const juce::StringArray* choices; juce::var value; bool byNumber; int index; const char* what; };
+    struct Case
+    {
+        const juce::StringArray* choices;
+        juce::var value;
+        bool byNumber;
+        int index;
+        const char* what;
+    };
     const Case cases[] = {
         { &audition, "mono", false, 1, "text, case ignored" },
         { &audition, "  Diff ", false, 2, "padded text" },
@@ -199,10 +239,23 @@ TEST (ChoiceFromVar, ByTextIndexBooleanAndNumber)
 
 TEST (SwitchValue, OnlyExactTextsSwitchOn)
 {
-    struct Case { juce::var value; bool on; };
+    struct Case
+    {
+        juce::var value;
+        bool on;
+    };
     const Case cases[] = {
-        { "true", true }, { "1", true }, { "TRUE", false }, { "yes", false }, { "", false },
-        { 2, true }, { 0, false }, { 0.25, true }, { true, true }, { false, false }, { juce::var(), false },
+        { "true", true },
+        { "1", true },
+        { "TRUE", false },
+        { "yes", false },
+        { "", false },
+        { 2, true },
+        { 0, false },
+        { 0.25, true },
+        { true, true },
+        { false, false },
+        { juce::var(), false },
     };
     for (const auto& c : cases)
         EXPECT_EQ (page::isOn (c.value), c.on) << c.value.toString();
@@ -221,11 +274,11 @@ TEST (MetersCall, FullTextAndTheRegionClamp)
     m.given = 100.0f;
 
     EXPECT_EQ (page::metersJs (m, 100.0, 0.0, 0.0, 0.0),
-               "if(window.KR&&KR.setMeters)KR.setMeters({correlation:1.000,monoLoss:0.00,"
-               "bandCorr:[0.000,0.000,0.000,0.000,0.000,0.000,0.000,0.000,0.000,0.000],"
-               "bandHeld:[false,false,false,false,false,false,false,false,false,false],"
-               "bandGiven:[100.0,100.0,100.0,100.0,100.0,100.0,100.0,100.0,100.0,100.0],"
-               "given:100.0,monoLossWarn:-1.5});");
+        "if(window.KR&&KR.setMeters)KR.setMeters({correlation:1.000,monoLoss:0.00,"
+        "bandCorr:[0.000,0.000,0.000,0.000,0.000,0.000,0.000,0.000,0.000,0.000],"
+        "bandHeld:[false,false,false,false,false,false,false,false,false,false],"
+        "bandGiven:[100.0,100.0,100.0,100.0,100.0,100.0,100.0,100.0,100.0,100.0],"
+        "given:100.0,monoLossWarn:-1.5});");
 
     const auto wide = page::metersJs (m, 200.0, 0.0, 0.0, 50.0);
     EXPECT_TRUE (wide.contains ("bandGiven:[200.0,200.0,200.0,200.0,200.0,200.0,200.0,220.0,220.0,220.0]")) << wide;
@@ -240,11 +293,11 @@ TEST (MetersCall, FullTextAndTheRegionClamp)
     m.given = 87.25f;
     const auto held = page::metersJs (m, 100.0, -150.0, 20.0, 0.0);
     EXPECT_EQ (held,
-               "if(window.KR&&KR.setMeters)KR.setMeters({correlation:-0.500,monoLoss:-3.26,"
-               "bandCorr:[-0.123,0.000,0.000,0.000,0.000,0.000,0.000,0.000,0.000,0.000],"
-               "bandHeld:[false,false,true,true,false,false,true,false,false,false],"
-               "bandGiven:[0.0,0.0,0.0,118.7,120.0,120.0,0.0,100.0,100.0,100.0],"
-               "given:87.2,monoLossWarn:-1.5});");
+        "if(window.KR&&KR.setMeters)KR.setMeters({correlation:-0.500,monoLoss:-3.26,"
+        "bandCorr:[-0.123,0.000,0.000,0.000,0.000,0.000,0.000,0.000,0.000,0.000],"
+        "bandHeld:[false,false,true,true,false,false,true,false,false,false],"
+        "bandGiven:[0.0,0.0,0.0,118.7,120.0,120.0,0.0,100.0,100.0,100.0],"
+        "given:87.2,monoLossWarn:-1.5});");
 }
 
 TEST (MetersCall, ReadsTheRegionWidthsFromTheParameters)
@@ -306,7 +359,8 @@ TEST (Provider, ServesTheDocumentForPathsWithoutAFullStopInTheLastSegment)
         // The whole document, byte for byte.
         ASSERT_EQ (resource->data.size(), (size_t) BinaryData::Orvane_embed_htmlSize);
         EXPECT_EQ (std::memcmp (resource->data.data(), BinaryData::Orvane_embed_html,
-                                (size_t) BinaryData::Orvane_embed_htmlSize), 0);
+                       (size_t) BinaryData::Orvane_embed_htmlSize),
+            0);
     }
     for (const char* path : { "/index.html", "/favicon.ico", "panel.", "/a/b.c", "." })
         EXPECT_FALSE (WebUiEditor::provide (path).has_value()) << path;

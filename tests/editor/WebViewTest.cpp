@@ -31,7 +31,11 @@ const juce::String minus = juce::String::fromUTF8 ("\xe2\x88\x92");
 
 struct HostRecorder : juce::AudioProcessorListener
 {
-    explicit HostRecorder (OrvaneProcessor& p) : proc (p) { proc.addListener (this); }
+    explicit HostRecorder (OrvaneProcessor& p)
+        : proc (p)
+    {
+        proc.addListener (this);
+    }
     ~HostRecorder() override { proc.removeListener (this); }
 
     void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { add ('v', index); }
@@ -140,9 +144,9 @@ std::optional<juce::WebBrowserComponent::Resource> slowPage (const juce::String&
         return resource;
 
     const auto script = "<script>window.__krLoad=" + std::to_string (++loads)
-                      + ";(function(){var add=document.addEventListener;document.addEventListener=function(type,fn,opts){"
-                        "if(type==='DOMContentLoaded')return add.call(document,type,function(e){setTimeout(function(){fn(e);},"
-                      + std::to_string (delayMs) + ");},opts);return add.apply(document,arguments);};})();</script>";
+        + ";(function(){var add=document.addEventListener;document.addEventListener=function(type,fn,opts){"
+          "if(type==='DOMContentLoaded')return add.call(document,type,function(e){setTimeout(function(){fn(e);},"
+        + std::to_string (delayMs) + ");},opts);return add.apply(document,arguments);};})();</script>";
     html.insert (head + 6, script);
     const auto* bytes = reinterpret_cast<const std::byte*> (html.data());
     resource->data.assign (bytes, bytes + html.size());
@@ -153,7 +157,10 @@ std::optional<juce::WebBrowserComponent::Resource> slowPage (const juce::String&
 class WebViewTestApp : public window_test::Application, private juce::Timer
 {
 public:
-    WebViewTestApp() : window_test::Application ("orvane_editor_webview_test") {}
+    WebViewTestApp()
+        : window_test::Application ("orvane_editor_webview_test")
+    {
+    }
 
     void initialise (const juce::String&) override
     {
@@ -168,7 +175,8 @@ public:
         processor = std::make_unique<OrvaneProcessor>();
         presetBeforeOpening();
         host = std::make_unique<HostRecorder> (*processor);
-        clock.onTick = [this] { driveEditor(); };
+        clock.onTick = [this]
+        { driveEditor(); };
 
         buildSteps();
         startTimer (50);
@@ -196,7 +204,7 @@ private:
         const char* name;
         int timeoutMs;
         std::function<bool()> poll; // true once the step has passed
-        bool essential = false;     // nothing after it can run when it fails
+        bool essential = false; // nothing after it can run when it fails
     };
 
     // Ticks the editor itself when it runs on the test's clock.
@@ -244,7 +252,8 @@ private:
         window.reset();
         editor = new WebUiEditor (*processor);
         if (bootDelayMs >= 0)
-            editor->serve = [this, bootDelayMs] (const juce::String& path) { return slowPage (path, bootDelayMs, pageLoads); };
+            editor->serve = [this, bootDelayMs] (const juce::String& path)
+            { return slowPage (path, bootDelayMs, pageLoads); };
         pageReady = blankSeen = false;
         if (! ownClock)
         {
@@ -281,15 +290,14 @@ private:
             waiting = true;
             juce::Component::SafePointer<WebUiEditor> safe (editor);
             editor->getBrowser()->evaluateJavascript (js, [this, safe, js] (juce::WebBrowserComponent::EvaluationResult r)
-            {
+                {
                 waiting = false;
                 if (safe == nullptr)
                     return;
                 if (const auto* v = r.getResult())
                     answer = { js, *v };
                 else
-                    answer = { js, juce::var ("{\"error\":" + juce::JSON::toString (r.getError()->message) + "}") };
-            });
+                    answer = { js, juce::var ("{\"error\":" + juce::JSON::toString (r.getError()->message) + "}") }; });
         }
         return false;
     }
@@ -306,7 +314,8 @@ private:
     bool pageHasApi()
     {
         return ask ("(function(){return JSON.stringify({kr:!!(window.KR&&window.KR.setParam)});})()",
-                    [] (const juce::var& v) { return (bool) v["kr"]; });
+            [] (const juce::var& v)
+            { return (bool) v["kr"]; });
     }
 
     void buildSteps()
@@ -315,83 +324,92 @@ private:
         // page has its API (before, during or after the full pushes of ticks 16 to 30,
         // depending on the machine), it says so and gets the values then.
         steps.push_back ({ "with its own timer, the editor loads a page that installs window.KR", 30000, [this]
-        {
-            if (editor == nullptr)
-                openEditor (true);
-            if (! pageHasApi())
-                return false;
-            apiTick = editor->getTicks();
-            return true;
-        }, true });
+            {
+                if (editor == nullptr)
+                    openEditor (true);
+                if (! pageHasApi())
+                    return false;
+                apiTick = editor->getTicks();
+                return true;
+            },
+            true });
 
         steps.push_back ({ "with its own timer, the start-up scripts end", 10000, [this]
-        {
-            if (editor->getTicks() <= 62)
-                return false;
-            if (! apiTickNoted)
             {
-                std::printf ("  note: window.KR answered at editor tick %d (full pushes end after tick %d)\n",
-                             apiTick, WebUiEditor::lastFullPushTick);
-                apiTickNoted = true;
-            }
-            return ask (controlsJs, [this] (const juce::var& v) { return showsPreset (v) && editor->isPageConfirmed(); });
-        } });
+                if (editor->getTicks() <= 62)
+                    return false;
+                if (! apiTickNoted)
+                {
+                    std::printf ("  note: window.KR answered at editor tick %d (full pushes end after tick %d)\n",
+                        apiTick, WebUiEditor::lastFullPushTick);
+                    apiTickNoted = true;
+                }
+                return ask (controlsJs, [this] (const juce::var& v)
+                    { return showsPreset (v) && editor->isPageConfirmed(); });
+            } });
 
         steps.push_back ({ "the web view is made once the editor is on screen", 10000, [this]
-        {
-            if (! reopened)
             {
-                openEditor (false);
-                reopened = true;
-            }
-            return editor->getBrowser() != nullptr && editor->getBrowser()->isShowing();
-        }, true });
+                if (! reopened)
+                {
+                    openEditor (false);
+                    reopened = true;
+                }
+                return editor->getBrowser() != nullptr && editor->getBrowser()->isShowing();
+            },
+            true });
 
         steps.push_back ({ "the web view covers the editor", 1000, [this]
-        {
-            const auto covers = [this] { return editor->getBrowser()->getBounds() == editor->getLocalBounds(); };
-            if (! covers() || editor->getLocalBounds() != juce::Rectangle<int> (0, 0, 1024, 600))
-                return false;
-            editor->setSize (700, 400);
-            const bool followed = covers();
-            editor->setSize (1024, 600);
-            return followed && covers();
-        } });
+            {
+                const auto covers = [this]
+                { return editor->getBrowser()->getBounds() == editor->getLocalBounds(); };
+                if (! covers() || editor->getLocalBounds() != juce::Rectangle<int> (0, 0, 1024, 600))
+                    return false;
+                editor->setSize (700, 400);
+                const bool followed = covers();
+                editor->setSize (1024, 600);
+                return followed && covers();
+            } });
 
         steps.push_back ({ "before its page tick the web view is empty", 20000, [this]
-        {
-            if (! ask ("(function(){return JSON.stringify({url:location.href,kr:!!window.KR});})()",
-                       [] (const juce::var& v) { return v["url"] == "about:blank" && ! (bool) v["kr"]; }))
-                return false;
-            const bool early = editor->getTicks() <= 15;
-            blankSeen = true;
-            return early;
-        }, true });
+            {
+                if (! ask ("(function(){return JSON.stringify({url:location.href,kr:!!window.KR});})()",
+                        [] (const juce::var& v)
+                        { return v["url"] == "about:blank" && ! (bool) v["kr"]; }))
+                    return false;
+                const bool early = editor->getTicks() <= 15;
+                blankSeen = true;
+                return early;
+            },
+            true });
 
         steps.push_back ({ "the page installs window.KR", 30000, [this]
-        {
-            if (editor->getTicks() < 16 || ! pageHasApi())
-                return false;
-            pageReady = true;
-            return true;
-        }, true });
+            {
+                if (editor->getTicks() < 16 || ! pageHasApi())
+                    return false;
+                pageReady = true;
+                return true;
+            },
+            true });
 
-        steps.push_back ({ "start-up scripts are over", 10000, [this] { return editor->getTicks() > 62; } });
+        steps.push_back ({ "start-up scripts are over", 10000, [this]
+            { return editor->getTicks() > 62; } });
         steps.push_back ({ "the page is read as UTF-8", 5000, [this]
-        {
-            return ask ("(function(){return JSON.stringify({cs:document.characterSet});})()",
-                        [] (const juce::var& v) { return v["cs"] == "UTF-8"; });
-        } });
+            {
+                return ask ("(function(){return JSON.stringify({cs:document.characterSet});})()",
+                    [] (const juce::var& v)
+                    { return v["cs"] == "UTF-8"; });
+            } });
 
         steps.push_back ({ "the page shows the thirteen values the processor had", 5000, [this]
-        {
-            return ask (controlsJs, showsPreset);
-        } });
+            {
+                return ask (controlsJs, showsPreset);
+            } });
 
         steps.push_back ({ "the page shows the engine's meters", 5000, [this]
-        {
-            return ask (metersJs, [] (const juce::var& v)
             {
+                return ask (metersJs, [] (const juce::var& v)
+                    {
                 const juce::StringArray expected { "+0.90", "+0.80", "+0.70", "+0.60", "+0.50",
                                                    "+0.40", "+0.30", "+0.20", minus + "0.30", "+0.10" };
                 auto* bars = v["bars"].getArray();
@@ -400,53 +418,50 @@ private:
                 for (int i = 0; i < 10; ++i)
                     if ((*bars)[i].toString() != expected[i])
                         return false;
-                return v["overall"] == minus + "0.50";
-            });
-        } });
+                return v["overall"] == minus + "0.50"; });
+            } });
 
         steps.push_back ({ "meters stay live", 5000, [this]
-        {
-            processor->engine.meters.correlation = 0.75f;
-            return ask (metersJs, [] (const juce::var& v) { return v["overall"] == "+0.75"; });
-        } });
+            {
+                processor->engine.meters.correlation = 0.75f;
+                return ask (metersJs, [] (const juce::var& v)
+                    { return v["overall"] == "+0.75"; });
+            } });
 
         steps.push_back ({ "KR.onParam('width', 150) moves the processor with one gesture", 5000, [this]
-        {
-            if (! sentWidth)
             {
-                host->trace.clear();
-                editor->getBrowser()->evaluateJavascript ("KR.onParam('width', 150)");
-                sentWidth = true;
-            }
-            const auto width = processor->params.getRawParameterValue (ids::width)->load();
-            const auto& trace = host->trace[ids::width];
-            lastAnswer = "width " + juce::String (width) + ", host saw " + juce::String (trace);
-            return juce::exactlyEqual (width, 150.0f) && trace == "bve" && ! editor->hasOpenGesture (ids::width);
-        } });
+                if (! sentWidth)
+                {
+                    host->trace.clear();
+                    editor->getBrowser()->evaluateJavascript ("KR.onParam('width', 150)");
+                    sentWidth = true;
+                }
+                const auto width = processor->params.getRawParameterValue (ids::width)->load();
+                const auto& trace = host->trace[ids::width];
+                lastAnswer = "width " + juce::String (width) + ", host saw " + juce::String (trace);
+                return juce::exactlyEqual (width, 150.0f) && trace == "bve" && ! editor->hasOpenGesture (ids::width);
+            } });
 
         steps.push_back ({ "a host change of safe reaches the page", 5000, [this]
-        {
-            if (! hostSetSafe)
             {
-                processor->params.getParameter (ids::safe)->setValueNotifyingHost (1.0f);
-                hostSetSafe = true;
-            }
-            return ask (controlsJs, [] (const juce::var& v)
-            {
-                return (bool) v["safeOn"] && ! (bool) v["safeOff"];
-            });
-        } });
+                if (! hostSetSafe)
+                {
+                    processor->params.getParameter (ids::safe)->setValueNotifyingHost (1.0f);
+                    hostSetSafe = true;
+                }
+                return ask (controlsJs, [] (const juce::var& v)
+                    { return (bool) v["safeOn"] && ! (bool) v["safeOff"]; });
+            } });
 
         steps.push_back ({ "exactly one embed-fix style, and the page root fills the view", 5000, [this]
-        {
-            return ask (layoutJs, [] (const juce::var& v)
             {
+                return ask (layoutJs, [] (const juce::var& v)
+                    {
                 auto* root = v["root"].getArray();
                 return (int) v["fixes"] == 1 && (int) v["demo"] == 0 && root != nullptr && root->size() == 4
                     && juce::exactlyEqual ((double) (*root)[0], 0.0) && juce::exactlyEqual ((double) (*root)[1], 0.0)
-                    && juce::exactlyEqual ((double) (*root)[2], 1024.0) && juce::exactlyEqual ((double) (*root)[3], 600.0);
-            });
-        } });
+                    && juce::exactlyEqual ((double) (*root)[2], 1024.0) && juce::exactlyEqual ((double) (*root)[3], 600.0); });
+            } });
 
         for (const auto& c : startCases)
             addStartCase (c);
@@ -458,76 +473,73 @@ private:
     void addStartCase (const StartCase& c)
     {
         steps.push_back ({ c.name, c.bootDelayMs + c.reloadAfterMs + 30000, [this, c]
-        {
-            const auto now = juce::Time::getMillisecondCounter();
-            if (startCase.name != c.name)
             {
-                startCase = {};
-                startCase.name = c.name;
-                window.reset();
-                host.reset();
-                processor = std::make_unique<OrvaneProcessor>();
-                auto set = [this] (const char* id, float plain)
+                const auto now = juce::Time::getMillisecondCounter();
+                if (startCase.name != c.name)
                 {
-                    auto* p = processor->params.getParameter (id);
-                    p->setValueNotifyingHost (p->convertTo0to1 (plain));
-                };
-                set (ids::width, 150.0f);
-                set (ids::trimLow, -20.0f);
-                set (ids::safe, 0.0f);
-                set (ids::tuneKey, 5.0f); // D
-                host = std::make_unique<HostRecorder> (*processor);
-                pageLoads = 0;
-                openEditor (true, c.bootDelayMs);
-            }
-
-            if (c.reloadAfterMs >= 0 && ! startCase.reloaded)
-            {
-                if (startCase.readyAtMs == 0)
-                {
-                    if (ask ("(function(){return JSON.stringify({kr:!!(window.KR&&window.KR.setParam)});})()",
-                             [] (const juce::var& v) { return (bool) v["kr"]; }))
-                        startCase.readyAtMs = now;
+                    startCase = {};
+                    startCase.name = c.name;
+                    window.reset();
+                    host.reset();
+                    processor = std::make_unique<OrvaneProcessor>();
+                    auto set = [this] (const char* id, float plain)
+                    {
+                        auto* p = processor->params.getParameter (id);
+                        p->setValueNotifyingHost (p->convertTo0to1 (plain));
+                    };
+                    set (ids::width, 150.0f);
+                    set (ids::trimLow, -20.0f);
+                    set (ids::safe, 0.0f);
+                    set (ids::tuneKey, 5.0f); // D
+                    host = std::make_unique<HostRecorder> (*processor);
+                    pageLoads = 0;
+                    openEditor (true, c.bootDelayMs);
                 }
-                else if (now - startCase.readyAtMs >= (juce::uint32) c.reloadAfterMs && ! waiting && editor->getBrowser() != nullptr)
-                {
-                    editor->getBrowser()->evaluateJavascript ("location.reload()");
-                    startCase.reloaded = true;
-                    answer.reset();
-                }
-                return false;
-            }
 
-            const int load = c.reloadAfterMs >= 0 ? 2 : 1;
-            return ask (startupJs(), [this, load] (const juce::var& v)
-            {
-                return (int) v["load"] == load && showsCaseValues (v["c"]) && showsNeutralMeters (v)
-                    && editor->isPageConfirmed();
-            });
-        } });
+                if (c.reloadAfterMs >= 0 && ! startCase.reloaded)
+                {
+                    if (startCase.readyAtMs == 0)
+                    {
+                        if (ask ("(function(){return JSON.stringify({kr:!!(window.KR&&window.KR.setParam)});})()",
+                                [] (const juce::var& v)
+                                { return (bool) v["kr"]; }))
+                            startCase.readyAtMs = now;
+                    }
+                    else if (now - startCase.readyAtMs >= (juce::uint32) c.reloadAfterMs && ! waiting && editor->getBrowser() != nullptr)
+                    {
+                        editor->getBrowser()->evaluateJavascript ("location.reload()");
+                        startCase.reloaded = true;
+                        answer.reset();
+                    }
+                    return false;
+                }
+
+                const int load = c.reloadAfterMs >= 0 ? 2 : 1;
+                return ask (startupJs(), [this, load] (const juce::var& v)
+                    { return (int) v["load"] == load && showsCaseValues (v["c"]) && showsNeutralMeters (v)
+                          && editor->isPageConfirmed(); });
+            } });
 
         steps.push_back ({ "  then a page drag of WIDTH reaches the processor as one gesture", 5000, [this]
-        {
-            if (! startCase.dragged)
             {
-                host->trace.clear();
-                editor->getBrowser()->evaluateJavascript (dragWidthJs);
-                startCase.dragged = true;
-            }
-            const auto width = processor->params.getRawParameterValue (ids::width)->load();
-            const auto trace = host->trace[ids::width];
-            const bool oneGesture = trace.size() >= 3 && trace.front() == 'b' && trace.back() == 'e'
-                                 && trace.find_first_not_of ('v', 1) == trace.size() - 1;
-            if (! oneGesture || editor->hasOpenGesture (ids::width) || juce::exactlyEqual (width, 150.0f))
-            {
-                lastAnswer = "width " + juce::String (width) + ", host saw " + juce::String (trace);
-                return false;
-            }
-            return ask (controlsJs, [width] (const juce::var& v)
-            {
-                return v["width"] == juce::String (juce::roundToInt (width)) + "%";
-            });
-        } });
+                if (! startCase.dragged)
+                {
+                    host->trace.clear();
+                    editor->getBrowser()->evaluateJavascript (dragWidthJs);
+                    startCase.dragged = true;
+                }
+                const auto width = processor->params.getRawParameterValue (ids::width)->load();
+                const auto trace = host->trace[ids::width];
+                const bool oneGesture = trace.size() >= 3 && trace.front() == 'b' && trace.back() == 'e'
+                    && trace.find_first_not_of ('v', 1) == trace.size() - 1;
+                if (! oneGesture || editor->hasOpenGesture (ids::width) || juce::exactlyEqual (width, 150.0f))
+                {
+                    lastAnswer = "width " + juce::String (width) + ", host saw " + juce::String (trace);
+                    return false;
+                }
+                return ask (controlsJs, [width] (const juce::var& v)
+                    { return v["width"] == juce::String (juce::roundToInt (width)) + "%"; });
+            } });
     }
 
     static juce::String startupJs()
@@ -538,7 +550,7 @@ private:
                              "return ascii(JSON.stringify({load:window.__krLoad||0,held:held,"
                              "widthRo:(document.getElementById('ro-width')||{}).textContent,"
                              "c:JSON.parse(")
-             + controlsJs + "),m:JSON.parse(" + metersJs + ")}));})()";
+            + controlsJs + "),m:JSON.parse(" + metersJs + ")}));})()";
     }
 
     static bool showsCaseValues (const juce::var& v)

@@ -39,9 +39,29 @@ struct GestureCounter : juce::AudioProcessorListener
 };
 
 const char* const knownBinds[] = {
-    "__warmup__", "brand.site", "help.manual", "help.tooltips", "assist.run", "assist.cancel",
-    "tune.on", "tune.key", "pitch", "width", "trim.low", "trim.mid", "trim.high", "mono.below",
-    "safe", "audition", "output", "output.match", "assist.intensity", "Width", "", "assist_run", "page.ready",
+    "__warmup__",
+    "brand.site",
+    "help.manual",
+    "help.tooltips",
+    "assist.run",
+    "assist.cancel",
+    "tune.on",
+    "tune.key",
+    "pitch",
+    "width",
+    "trim.low",
+    "trim.mid",
+    "trim.high",
+    "mono.below",
+    "safe",
+    "audition",
+    "output",
+    "output.match",
+    "assist.intensity",
+    "Width",
+    "",
+    "assist_run",
+    "page.ready",
 };
 
 juce::String someText (FuzzedDataProvider& in)
@@ -50,10 +70,10 @@ juce::String someText (FuzzedDataProvider& in)
     const auto bytes = in.ConsumeRandomLengthString (64);
     switch (in.ConsumeIntegralInRange (0, 3))
     {
-        case 0:  return juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
-        case 1:  return juce::String (bytes.size()) + " " + juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
-        case 2:  return juce::String::repeatedString (juce::String::fromUTF8 (bytes.data(), (int) bytes.size()),
-                                                      in.ConsumeIntegralInRange (1, 5000)); // huge
+        case 0: return juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
+        case 1: return juce::String (bytes.size()) + " " + juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
+        case 2: return juce::String::repeatedString (juce::String::fromUTF8 (bytes.data(), (int) bytes.size()),
+            in.ConsumeIntegralInRange (1, 5000)); // huge
         default: return knownBinds[in.ConsumeIntegralInRange<std::size_t> (0, std::size (knownBinds) - 1)];
     }
 }
@@ -61,11 +81,24 @@ juce::String someText (FuzzedDataProvider& in)
 double someNumber (FuzzedDataProvider& in)
 {
     constexpr double special[] = {
-        std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN(),
-        std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
-        std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest(),
-        std::numeric_limits<double>::denorm_min(), 1e30, -1e30, 0.5, -0.5, 2.5, 431.6, 432.0, 445.0,
-        (double) std::numeric_limits<std::int64_t>::max(), 3e9, -3e9,
+        std::numeric_limits<double>::quiet_NaN(),
+        -std::numeric_limits<double>::quiet_NaN(),
+        std::numeric_limits<double>::infinity(),
+        -std::numeric_limits<double>::infinity(),
+        std::numeric_limits<double>::max(),
+        std::numeric_limits<double>::lowest(),
+        std::numeric_limits<double>::denorm_min(),
+        1e30,
+        -1e30,
+        0.5,
+        -0.5,
+        2.5,
+        431.6,
+        432.0,
+        445.0,
+        (double) std::numeric_limits<std::int64_t>::max(),
+        3e9,
+        -3e9,
     };
     if (in.ConsumeBool())
         return special[in.ConsumeIntegralInRange<std::size_t> (0, std::size (special) - 1)];
@@ -100,7 +133,7 @@ juce::var someValue (FuzzedDataProvider& in, int depth)
             auto* object = new juce::DynamicObject();
             for (int n = in.ConsumeIntegralInRange (0, 4); --n >= 0;)
                 object->setProperty (juce::Identifier (in.ConsumeBool() ? juce::String ("value") : "k" + someText (in).substring (0, 8)),
-                                     someValue (in, depth + 1));
+                    someValue (in, depth + 1));
             return juce::var (object);
         }
     }
@@ -144,7 +177,8 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     fuzz_support::initialiseFramework();
     processor = new OrvaneProcessor();
-    processor->setClock ([] { return clockMs; });
+    processor->setClock ([]
+        { return clockMs; });
     processor->setRateAndBufferSizeDetails (48000.0, 512);
     processor->prepareToPlay (48000.0, 512);
     baselineTree = processor->params.copyState();
@@ -163,9 +197,12 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         WebUiEditor editor (p);
         juce::StringArray scripts;
         int opened = 0;
-        editor.evaluate = [&] (const juce::String& js) { scripts.add (js); };
-        editor.openUrl = [&] (const juce::URL&) { ++opened; };
-        editor.openFile = [&] (const juce::File&) { ++opened; };
+        editor.evaluate = [&] (const juce::String& js)
+        { scripts.add (js); };
+        editor.openUrl = [&] (const juce::URL&)
+        { ++opened; };
+        editor.openFile = [&] (const juce::File&)
+        { ++opened; };
 
         // Any point of the page's first seconds, or past them, where pushes carry
         // only what changed.

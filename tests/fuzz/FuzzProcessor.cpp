@@ -32,11 +32,21 @@ juce::AudioBuffer<float>* buffer = nullptr;
 float someSample (FuzzedDataProvider& in)
 {
     constexpr float special[] = {
-        std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN(),
-        std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
-        std::numeric_limits<float>::denorm_min(), -std::numeric_limits<float>::denorm_min(),
-        std::numeric_limits<float>::min() / 3.0f, 1e30f, -1e30f, std::numeric_limits<float>::max(),
-        1.0f, -1.0f, 0.999f, 0.0f, -0.0f,
+        std::numeric_limits<float>::quiet_NaN(),
+        -std::numeric_limits<float>::quiet_NaN(),
+        std::numeric_limits<float>::infinity(),
+        -std::numeric_limits<float>::infinity(),
+        std::numeric_limits<float>::denorm_min(),
+        -std::numeric_limits<float>::denorm_min(),
+        std::numeric_limits<float>::min() / 3.0f,
+        1e30f,
+        -1e30f,
+        std::numeric_limits<float>::max(),
+        1.0f,
+        -1.0f,
+        0.999f,
+        0.0f,
+        -0.0f,
     };
     if (in.ConsumeIntegralInRange (0, 7) == 0)
         return special[in.ConsumeIntegralInRange<std::size_t> (0, std::size (special) - 1)];
@@ -61,9 +71,9 @@ void fillBlock (FuzzedDataProvider& in, int frames, std::uint32_t& seed)
                 const float noise = (float) (std::int32_t) seed * (1.0f / 2147483648.0f);
                 switch (kind)
                 {
-                    case 0:  x[i] = ch == 0 ? a : b; break;
-                    case 1:  x[i] = a * noise; break;
-                    case 2:  x[i] = (i - start) % 97 == 0 ? b : a * noise; break; // rare spikes
+                    case 0: x[i] = ch == 0 ? a : b; break;
+                    case 1: x[i] = a * noise; break;
+                    case 2: x[i] = (i - start) % 97 == 0 ? b : a * noise; break; // rare spikes
                     default: x[i] = in.remaining_bytes() > 0 ? someSample (in) : 0.0f; break;
                 }
             }
@@ -101,8 +111,8 @@ void process (OrvaneProcessor& p, int frames)
 float someNormalised (FuzzedDataProvider& in)
 {
     constexpr float special[] = { -1.0f, 2.0f, 1e30f, -1e30f, -0.0f, 0.0f, 1.0f, 0.5f,
-                                  std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                                  -std::numeric_limits<float>::infinity() };
+        std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+        -std::numeric_limits<float>::infinity() };
     if (in.ConsumeIntegralInRange (0, 3) == 0)
         return special[in.ConsumeIntegralInRange<std::size_t> (0, std::size (special) - 1)];
     return in.ConsumeFloatingPointInRange (-0.25f, 1.25f);
@@ -159,7 +169,8 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     fuzz_support::initialiseFramework();
     processor = new OrvaneProcessor(); // lives for the whole run
-    processor->setClock ([] { return clockMs; });
+    processor->setClock ([]
+        { return clockMs; });
     defaultTree = processor->params.copyState();
     buffer = new juce::AudioBuffer<float> (2, maxBlock);
     return 0;

@@ -42,7 +42,8 @@ bool mustBeRejected (const std::vector<std::uint8_t>& blob)
     const char* end = std::find (text, text + textBytes, '\0'); // the text stops at a zero byte
     static const char needle[] = "param";
     auto found = std::search (text, end, needle, needle + 5,
-                              [] (char a, char b) { return std::tolower ((unsigned char) a) == b; });
+        [] (char a, char b)
+        { return std::tolower ((unsigned char) a) == b; });
     return found == end;
 }
 

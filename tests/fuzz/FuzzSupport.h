@@ -69,10 +69,20 @@ inline void checkParametersSound (OrvaneProcessor& p)
 inline void setBaseline (OrvaneProcessor& p)
 {
     const std::pair<const char*, float> plain[] = {
-        { "width", 150.0f },  { "monoBelow", 80.0f }, { "safe", 0.0f },     { "output", -3.5f },
-        { "trim_low", -10.0f }, { "trim_mid", 7.0f }, { "trim_high", 20.0f }, { "audition", 1.0f },
-        { "auto_match", 0.0f }, { "assist_intensity", 2.0f }, { "assist_run", 0.0f }, { "tuneOn", 0.0f },
-        { "tuneKey", 3.0f },  { "pitch", 1.0f },
+        { "width", 150.0f },
+        { "monoBelow", 80.0f },
+        { "safe", 0.0f },
+        { "output", -3.5f },
+        { "trim_low", -10.0f },
+        { "trim_mid", 7.0f },
+        { "trim_high", 20.0f },
+        { "audition", 1.0f },
+        { "auto_match", 0.0f },
+        { "assist_intensity", 2.0f },
+        { "assist_run", 0.0f },
+        { "tuneOn", 0.0f },
+        { "tuneKey", 3.0f },
+        { "pitch", 1.0f },
     };
     for (const auto& [id, value] : plain)
     {

@@ -41,7 +41,12 @@ inline void note (void* returnAddress)
 
 struct CountHere
 {
-    CountHere() { count = 0; numSites = 0; countingHere = true; }
+    CountHere()
+    {
+        count = 0;
+        numSites = 0;
+        countingHere = true;
+    }
     ~CountHere() { countingHere = false; }
 };
 
@@ -91,11 +96,25 @@ void* operator new (std::size_t size) { return alloc_trap::allocate (size, __bui
 void* operator new[] (std::size_t size) { return alloc_trap::allocate (size, __builtin_return_address (0)); }
 void* operator new (std::size_t size, const std::nothrow_t&) noexcept
 {
-    try { return alloc_trap::allocate (size, __builtin_return_address (0)); } catch (...) { return nullptr; }
+    try
+    {
+        return alloc_trap::allocate (size, __builtin_return_address (0));
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
 void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
 {
-    try { return alloc_trap::allocate (size, __builtin_return_address (0)); } catch (...) { return nullptr; }
+    try
+    {
+        return alloc_trap::allocate (size, __builtin_return_address (0));
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
 void operator delete (void* p) noexcept { std::free (p); }
 void operator delete[] (void* p) noexcept { std::free (p); }
@@ -152,8 +171,8 @@ void fillNoise (juce::AudioBuffer<float>& buffer, int numSamples, std::mt19937& 
 void fillBurst (juce::AudioBuffer<float>& buffer, int numSamples, std::mt19937& rng)
 {
     constexpr float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                              -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::denorm_min(),
-                              -1.0e-40f, 1.0e30f, -1.0e30f };
+        -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::denorm_min(),
+        -1.0e-40f, 1.0e30f, -1.0e30f };
     fillNoise (buffer, numSamples, rng);
     const bool everySample = rng() % 2 == 0;
     const float kind = bad[rng() % std::size (bad)];
@@ -198,7 +217,8 @@ TEST_F (HostTorture, AllocationsInsideThePluginLibraryAreCounted)
     EXPECT_GT (state.getSize(), 9u);
     EXPECT_GT (alloc_trap::count.load(), 0);
     EXPECT_GT (alloc_trap::sitesInside (libraryPart), 0)
-        << "no counted allocation came from the plug-in's library; sites:\n" << alloc_trap::describeSites();
+        << "no counted allocation came from the plug-in's library; sites:\n"
+        << alloc_trap::describeSites();
 }
 
 // And without this the finite output below could be the input passing by: at WIDTH 0
@@ -342,12 +362,14 @@ TEST_F (HostTorture, ThousandsOfHostileBlocks)
         }
 
         const auto sizeKind = rng() % 10;
-        const int numSamples = sizeKind == 0 ? 0 : sizeKind == 1 ? 1 : 2 + (int) (rng() % (maxBlock - 1));
+        const int numSamples = sizeKind == 0 ? 0 : sizeKind == 1 ? 1
+                                                                 : 2 + (int) (rng() % (maxBlock - 1));
         fillNoise (buffer, numSamples, rng);
         process (numSamples);
     }
 
-    EXPECT_EQ (allocations, 0) << "the audio path allocated; first sites:\n" << allocationSites;
+    EXPECT_EQ (allocations, 0) << "the audio path allocated; first sites:\n"
+                               << allocationSites;
     EXPECT_GT (bursts, 50);
     EXPECT_GT (recoveries, 10);
     EXPECT_GT (rateChanges, 20);

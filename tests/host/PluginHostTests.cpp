@@ -15,7 +15,7 @@ std::ostream& operator<< (std::ostream& os, const Format& f) { return os << f.na
 
 // The plug-in as a host sees it: found in its bundle and instantiated through the format.
 std::unique_ptr<juce::AudioPluginInstance> load (juce::AudioPluginFormat& pluginFormat, const juce::String& bundle,
-                                                 double rate = 48000.0, int block = 512)
+    double rate = 48000.0, int block = 512)
 {
     juce::OwnedArray<juce::PluginDescription> found;
     pluginFormat.findAllTypesForFile (found, bundle);
@@ -82,7 +82,13 @@ TEST_P (HostedPlugin, IdentityAndBuses)
 
 TEST_P (HostedPlugin, FourteenParametersWithRangesAndDefaultTexts)
 {
-    struct Row { const char* name; const char* defaultText; const char* textAtZero; const char* textAtOne; };
+    struct Row
+    {
+        const char* name;
+        const char* defaultText;
+        const char* textAtZero;
+        const char* textAtOne;
+    };
     const Row rows[] = {
         { "Width", "100", "0", "220" },
         { "Mono Below", "120.0000000", "20.0000000", "400.0000000" },
@@ -196,6 +202,11 @@ TEST_P (HostedPlugin, StateRoundTripsThroughTheHostApi)
 
 INSTANTIATE_TEST_SUITE_P (
     BuiltBundles, HostedPlugin,
-    ::testing::Values (Format { "VST3", [] { return std::make_unique<juce::VST3PluginFormat>(); }, ORVANE_VST3_BUNDLE },
-                       Format { "LV2", [] { return std::make_unique<juce::LV2PluginFormat>(); }, ORVANE_LV2_BUNDLE }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    ::testing::Values (Format { "VST3", []
+                           { return std::make_unique<juce::VST3PluginFormat>(); },
+                           ORVANE_VST3_BUNDLE },
+        Format { "LV2", []
+            { return std::make_unique<juce::LV2PluginFormat>(); },
+            ORVANE_LV2_BUNDLE }),
+    [] (const auto& info)
+    { return std::string (info.param.name); });

@@ -46,14 +46,15 @@ struct RunCycle : ::testing::Test
 
     void SetUp() override
     {
-        p.setClock ([this] { return now; });
+        p.setClock ([this]
+            { return now; });
         p.setPlayHead (&head);
         prepare (p, 48000.0, 480);
     }
     void TearDown() override { p.setPlayHead (nullptr); }
 
     // Plays `seconds` of audio from `source` in 10 ms blocks, ticking the run cycle every 100 ms.
-    template <class Source>
+    template<class Source>
     void play (double seconds, Source&& source)
     {
         const int blocks = (int) std::lround (seconds * 100.0);
@@ -66,14 +67,26 @@ struct RunCycle : ::testing::Test
                 p.runCycleTick();
         }
     }
-    void playNoise (double seconds) { play (seconds, [this] (auto& buf) { noise.fill (buf); }); }
-    void playSilence (double seconds) { play (seconds, [] (auto& buf) { buf.clear(); }); }
+    void playNoise (double seconds)
+    {
+        play (seconds, [this] (auto& buf)
+            { noise.fill (buf); });
+    }
+    void playSilence (double seconds)
+    {
+        play (seconds, [] (auto& buf)
+            { buf.clear(); });
+    }
 };
 } // namespace
 
 TEST_F (RunCycle, CaptureLengthFollowsHostTempo)
 {
-    struct Case { std::optional<double> bpm; double capture, timeout; };
+    struct Case
+    {
+        std::optional<double> bpm;
+        double capture, timeout;
+    };
     const Case cases[] = { { std::nullopt, 10, 16 }, { 1.0, 10, 16 }, { 120.0, 12, 16 }, { 240.0, 8, 16 }, { 480.0, 4, 8 } };
     for (const auto& c : cases)
     {
@@ -163,8 +176,8 @@ TEST_F (RunCycle, AnswerIsAppliedWithThreeGesturesWhenNoEditorIsOpen)
     ASSERT_TRUE (p.answerOk);
     EXPECT_EQ (err.str(), "");
     const std::vector<std::string> expected = { "begin width", "value width", "end width",
-                                                "begin output", "value output", "end output",
-                                                "begin auto_match", "value auto_match", "end auto_match" };
+        "begin output", "value output", "end output",
+        "begin auto_match", "value auto_match", "end auto_match" };
     EXPECT_EQ (host.events, expected);
     EXPECT_EQ (raw (p, id::width), (float) p.answerWidth);
     EXPECT_EQ (raw (p, id::output), 0.0f);
@@ -176,7 +189,12 @@ TEST_F (RunCycle, AnswerIsAppliedWithThreeGesturesWhenNoEditorIsOpen)
 TEST_F (RunCycle, EndToEndProposalMatchesTheLawForKnownBandRatios)
 {
     setPlain (p, id::monoBelow, 20.0f);
-    struct Case { float margin; float sideGain; double expected; };
+    struct Case
+    {
+        float margin;
+        float sideGain;
+        double expected;
+    };
     const Case cases[] = { { 1.0f, 1.0f, 85.97 }, { 0.0f, 0.5f, 2.0 * 73.38 }, { 2.0f, 2.0f, 50.0 } };
     for (const auto& c : cases)
     {
@@ -195,10 +213,10 @@ TEST_F (RunCycle, FullScaleInputLogsAndStillAnswers)
     CaptureStderr err;
     setPlain (p, id::monoBelow, 20.0f);
     p.startAssist();
-    play (10.2, [this] (auto& buf) {
+    play (10.2, [this] (auto& buf)
+        {
         noise.fill (buf);
-        buf.setSample (0, 7, 1.0f);
-    });
+        buf.setSample (0, 7, 1.0f); });
     EXPECT_TRUE (p.answerOk);
     EXPECT_EQ (err.str(), fullScaleLine);
     EXPECT_EQ (p.assist.progress().peak, 1.0f);

@@ -85,8 +85,8 @@ void expectSameEngineSettings (const OrvaneProcessor& a, const OrvaneProcessor& 
 {
     const auto x = a.readParams(), y = b.readParams();
     EXPECT_TRUE (x.width == y.width && x.trimLow == y.trimLow && x.trimMid == y.trimMid && x.trimHigh == y.trimHigh
-                 && x.monoBelow == y.monoBelow && x.outputDb == y.outputDb && x.safe == y.safe && x.autoMatch == y.autoMatch
-                 && x.audition == y.audition && x.centres == y.centres)
+        && x.monoBelow == y.monoBelow && x.outputDb == y.outputDb && x.safe == y.safe && x.autoMatch == y.autoMatch
+        && x.audition == y.audition && x.centres == y.centres)
         << context << ": the restored processor plays other settings";
 }
 
@@ -118,14 +118,31 @@ SavedTwice saveLoadSave (OrvaneProcessor& p)
 // like any other number outside the range.
 TEST (HostileState, NonFiniteNumberTextsLoadAsLegalValues)
 {
-    struct Case { const char* id; const char* text; float expected; };
+    struct Case
+    {
+        const char* id;
+        const char* text;
+        float expected;
+    };
     const Case cases[] = {
-        { "width", "nan", 100.0f },       { "width", "-NaN", 100.0f },     { "width", "inf", 220.0f },
-        { "width", "-inf", 0.0f },        { "width", "1e999", 220.0f },    { "monoBelow", "nan", 120.0f },
-        { "monoBelow", "inf", 400.0f },   { "monoBelow", "-inf", 20.0f },  { "output", "nan", 0.0f },
-        { "output", "-inf", -12.0f },     { "trim_low", "nan", 0.0f },     { "trim_high", "inf", 50.0f },
-        { "safe", "nan", 1.0f },          { "auto_match", "nan", 1.0f },   { "tuneKey", "nan", 10.0f },
-        { "tuneKey", "inf", 11.0f },      { "pitch", "nan", 0.0f },        { "assist_intensity", "nan", 1.0f },
+        { "width", "nan", 100.0f },
+        { "width", "-NaN", 100.0f },
+        { "width", "inf", 220.0f },
+        { "width", "-inf", 0.0f },
+        { "width", "1e999", 220.0f },
+        { "monoBelow", "nan", 120.0f },
+        { "monoBelow", "inf", 400.0f },
+        { "monoBelow", "-inf", 20.0f },
+        { "output", "nan", 0.0f },
+        { "output", "-inf", -12.0f },
+        { "trim_low", "nan", 0.0f },
+        { "trim_high", "inf", 50.0f },
+        { "safe", "nan", 1.0f },
+        { "auto_match", "nan", 1.0f },
+        { "tuneKey", "nan", 10.0f },
+        { "tuneKey", "inf", 11.0f },
+        { "pitch", "nan", 0.0f },
+        { "assist_intensity", "nan", 1.0f },
         { "tuneOn", "-inf", 0.0f },
     };
     for (const auto& c : cases)
@@ -151,8 +168,17 @@ TEST (HostileState, NonFiniteNumberTextsLoadAsLegalValues)
 TEST (HostileState, NonFiniteValuesFromTheHostSaveAsLegalValues)
 {
     constexpr float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
-    enum Expected { asPlayed, top, bottom };
-    struct Case { float normalised; Expected expected; };
+    enum Expected
+    {
+        asPlayed,
+        top,
+        bottom
+    };
+    struct Case
+    {
+        float normalised;
+        Expected expected;
+    };
     const Case cases[] = { { nan, asPlayed }, { -nan, asPlayed }, { inf, top }, { -inf, bottom }, { 2.0f, top }, { -1.0f, bottom } };
     for (const char* id : { "width", "output", "safe", "tuneKey", "pitch" })
         for (const auto& c : cases)
@@ -184,7 +210,11 @@ TEST (HostileState, NonFiniteValuesFromTheHostSaveAsLegalValues)
 // parameters stay sound and the state the plug-in then saves is stable.
 TEST (HostileState, MalformedButReadableBlobsLeaveASoundState)
 {
-    struct Case { const char* what; std::string xml; };
+    struct Case
+    {
+        const char* what;
+        std::string xml;
+    };
     const std::string invalidUtf8 = "\xff\xfe\xc3\x28\xe2\x28\xa1\xf0\x28\x8c";
     const Case cases[] = {
         { "huge value text", stateXml (child ("width", std::string (1 << 20, '9'))) },
@@ -194,12 +224,13 @@ TEST (HostileState, MalformedButReadableBlobsLeaveASoundState)
         { "no id, no value", stateXml ("<PARAM value=\"3\"/><PARAM id=\"width\"/><PARAM/>") },
         { "children inside children", stateXml ("<PARAM id=\"width\" value=\"10\"><PARAM id=\"output\" value=\"5\"><X/></PARAM></PARAM>") },
         { "other element types", stateXml ("<FOO id=\"width\" value=\"33\"/>" + child ("output", "1")) },
-        { "ten thousand unknown children", [] {
-              std::string children;
-              for (int i = 0; i < 10000; ++i)
-                  children += child ("unknown" + std::to_string (i), std::to_string (i));
-              return stateXml (children);
-          }() },
+        { "ten thousand unknown children", []
+            {
+                std::string children;
+                for (int i = 0; i < 10000; ++i)
+                    children += child ("unknown" + std::to_string (i), std::to_string (i));
+                return stateXml (children);
+            }() },
         { "duplicate ids", stateXml (child ("width", "10") + child ("width", "200")) },
         { "version as text", "<?xml version=\"1.0\"?><PARAMS stateVersion=\"two\">" + child ("auto_match", "1") + "</PARAMS>" },
         { "huge version", "<?xml version=\"1.0\"?><PARAMS stateVersion=\"99999999999999999999\">" + child ("width", "5") + "</PARAMS>" },
@@ -249,13 +280,18 @@ TEST (HostileStateDeathTest, DeeplyNestedElementsAreRejectedWithoutCrashing)
 TEST (HostileStateDeathTest, TextThatIsNotUtf8IsRejectedWithoutReadingPastTheBlob)
 {
     GTEST_FLAG_SET (death_test_style, "threadsafe");
-    struct Case { const char* what; std::string text; int lengthWord; };
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        int lengthWord;
+    };
     const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMS stateVersion=\"2\">";
     const Case cases[] = {
         // The fuzzer's input: a run of 0xff inside the declaration, length word past the end.
         { "lead bytes in the declaration",
-          "<?xml version=\"1.0" + std::string (44, '\xff') + "\" encoding=\"UTF-8\"?> <PARAMS stateVersion=",
-          0x7fffffff },
+            "<?xml version=\"1.0" + std::string (44, '\xff') + "\" encoding=\"UTF-8\"?> <PARAMS stateVersion=",
+            0x7fffffff },
         { "a four-byte lead as the last byte", head + child ("width", "20") + "</PARAMS>\xf0", -1 },
         { "a truncated sequence in a value", head + child ("width", "20\xe2\x82") + "</PARAMS>", -1 },
         { "a byte that is never UTF-8 in a value", head + child ("width", "20\xff") + "</PARAMS>", -1 },
@@ -324,7 +360,11 @@ TEST (HostileStateDeathTest, ProcessingInstructionAmongChildrenIsRejectedWithout
 // save and load again to the same values. Found by fuzzing.
 TEST (HostileState, DuplicateAndMistypedChildrenCannotSmuggleValuesIn)
 {
-    struct Case { const char* what; std::string children; };
+    struct Case
+    {
+        const char* what;
+        std::string children;
+    };
     const Case cases[] = {
         { "audition in another element type", "<X id=\"audition\" value=\"2\"/>" },
         { "audition twice", child ("audition", "0") + child ("audition", "2") },

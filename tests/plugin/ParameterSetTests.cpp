@@ -12,15 +12,28 @@ juce::RangedAudioParameter& param (OrvaneProcessor& p, const char* id) { return 
 TEST (ParameterSet, FourteenParametersInCreationOrderWithNamesAndVersions)
 {
     OrvaneProcessor p;
-    struct Row { const char* id; int version; const char* name; const char* label; };
+    struct Row
+    {
+        const char* id;
+        int version;
+        const char* name;
+        const char* label;
+    };
     const Row rows[] = {
-        { "width", 1, "Width", "%" },          { "monoBelow", 1, "Mono Below", "Hz" },
-        { "safe", 1, "Safe", "" },             { "output", 1, "Output", "dB" },
-        { "trim_low", 2, "Trim Low", "%" },    { "trim_mid", 2, "Trim Mid", "%" },
-        { "trim_high", 2, "Trim High", "%" },  { "audition", 2, "Audition", "" },
-        { "auto_match", 2, "Output Match", "" }, { "assist_intensity", 2, "ASSIST Margin", "" },
-        { "assist_run", 2, "ASSIST Run", "" }, { "tuneOn", 2, "Tune", "" },
-        { "tuneKey", 2, "Key", "" },           { "pitch", 2, "Pitch", "" },
+        { "width", 1, "Width", "%" },
+        { "monoBelow", 1, "Mono Below", "Hz" },
+        { "safe", 1, "Safe", "" },
+        { "output", 1, "Output", "dB" },
+        { "trim_low", 2, "Trim Low", "%" },
+        { "trim_mid", 2, "Trim Mid", "%" },
+        { "trim_high", 2, "Trim High", "%" },
+        { "audition", 2, "Audition", "" },
+        { "auto_match", 2, "Output Match", "" },
+        { "assist_intensity", 2, "ASSIST Margin", "" },
+        { "assist_run", 2, "ASSIST Run", "" },
+        { "tuneOn", 2, "Tune", "" },
+        { "tuneKey", 2, "Key", "" },
+        { "pitch", 2, "Pitch", "" },
     };
     const auto& list = p.getParameters();
     ASSERT_EQ (list.size(), 14);
@@ -40,12 +53,27 @@ TEST (ParameterSet, FourteenParametersInCreationOrderWithNamesAndVersions)
 TEST (ParameterSet, FreshInstanceDefaults)
 {
     OrvaneProcessor p;
-    struct Row { const char* id; float plain; const char* text; };
+    struct Row
+    {
+        const char* id;
+        float plain;
+        const char* text;
+    };
     const Row rows[] = {
-        { "width", 100, "100" },       { "monoBelow", 120, "120.0000000" }, { "safe", 1, nullptr },
-        { "output", 0, "0.0" },        { "trim_low", 0, "0" },  { "trim_mid", 0, "0" }, { "trim_high", 0, "0" },
-        { "audition", 0, "OFF" },      { "auto_match", 1, nullptr }, { "assist_intensity", 1, "MODERATE" },
-        { "assist_run", 0, nullptr },  { "tuneOn", 1, nullptr }, { "tuneKey", 10, "G" }, { "pitch", 0, "440" },
+        { "width", 100, "100" },
+        { "monoBelow", 120, "120.0000000" },
+        { "safe", 1, nullptr },
+        { "output", 0, "0.0" },
+        { "trim_low", 0, "0" },
+        { "trim_mid", 0, "0" },
+        { "trim_high", 0, "0" },
+        { "audition", 0, "OFF" },
+        { "auto_match", 1, nullptr },
+        { "assist_intensity", 1, "MODERATE" },
+        { "assist_run", 0, nullptr },
+        { "tuneOn", 1, nullptr },
+        { "tuneKey", 10, "G" },
+        { "pitch", 0, "440" },
     };
     for (const auto& r : rows)
     {
@@ -62,12 +90,25 @@ TEST (ParameterSet, FreshInstanceDefaults)
 TEST (ParameterSet, NormalisedValuesMapThroughRangesAndSteps)
 {
     OrvaneProcessor p;
-    struct Case { const char* id; float normalised; float plain; };
+    struct Case
+    {
+        const char* id;
+        float normalised;
+        float plain;
+    };
     const Case cases[] = {
-        { "width", 0.5f, 110.0f },      { "width", 0.0f, 0.0f },       { "width", 1.0f, 220.0f },
-        { "monoBelow", 0.5f, 89.0f },   { "monoBelow", 0.0f, 20.0f },  { "monoBelow", 1.0f, 400.0f },
-        { "output", 0.5042f, 0.1f },    { "output", 0.0f, -12.0f },    { "trim_mid", 0.75f, 25.0f },
-        { "tuneKey", 1.0f, 11.0f },     { "tuneKey", 0.0f, 0.0f },     { "pitch", 1.0f, 1.0f },
+        { "width", 0.5f, 110.0f },
+        { "width", 0.0f, 0.0f },
+        { "width", 1.0f, 220.0f },
+        { "monoBelow", 0.5f, 89.0f },
+        { "monoBelow", 0.0f, 20.0f },
+        { "monoBelow", 1.0f, 400.0f },
+        { "output", 0.5042f, 0.1f },
+        { "output", 0.0f, -12.0f },
+        { "trim_mid", 0.75f, 25.0f },
+        { "tuneKey", 1.0f, 11.0f },
+        { "tuneKey", 0.0f, 0.0f },
+        { "pitch", 1.0f, 1.0f },
     };
     for (const auto& c : cases)
     {

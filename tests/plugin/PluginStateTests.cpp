@@ -82,7 +82,7 @@ TEST (PluginState, FreshBlobLayoutAndChildOrder)
     EXPECT_EQ (text.rfind ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMS stateVersion=\"2\">", 0), 0u) << text;
 
     const char* expectedOrder[] = { "assist_intensity", "assist_run", "audition", "auto_match", "monoBelow", "output",
-                                    "pitch", "safe", "trim_high", "trim_low", "trim_mid", "tuneKey", "tuneOn", "width" };
+        "pitch", "safe", "trim_high", "trim_low", "trim_mid", "tuneKey", "tuneOn", "width" };
     size_t at = 0;
     for (auto* id : expectedOrder)
     {
@@ -95,7 +95,11 @@ TEST (PluginState, FreshBlobLayoutAndChildOrder)
 TEST_F (StateFixture, RejectedBlobsChangeNothing)
 {
     const auto good = paramsXml (" stateVersion=\"2\"", child ("width", "20"));
-    struct Case { const char* what; juce::MemoryBlock blob; };
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock blob;
+    };
     std::vector<Case> cases;
     cases.push_back ({ "eight bytes", juce::MemoryBlock (blobFromText (good).getData(), 8) });
     cases.push_back ({ "empty", juce::MemoryBlock() });
@@ -135,9 +139,13 @@ TEST_F (StateFixture, LowerCaseRootIsAccepted)
 
 TEST_F (StateFixture, VersionBeforeTwoLoadsWithOutputMatchOff)
 {
-    struct Case { const char* attributes; float expectedMatch; };
+    struct Case
+    {
+        const char* attributes;
+        float expectedMatch;
+    };
     const Case cases[] = { { "", 0.0f }, { " stateVersion=\"0\"", 0.0f }, { " stateVersion=\"1\"", 0.0f },
-                           { " stateVersion=\"2\"", 1.0f } };
+        { " stateVersion=\"2\"", 1.0f } };
     for (const auto& c : cases)
     {
         setPlain (p, "auto_match", 0.0f);
@@ -150,8 +158,8 @@ TEST_F (StateFixture, VersionBeforeTwoLoadsWithOutputMatchOff)
 TEST_F (StateFixture, SkinIsDroppedUnknownChildrenSurviveValuesAreClamped)
 {
     const auto blob = blobFromText (paramsXml (" stateVersion=\"2\"",
-                                               child ("skin", "3") + "<OTHER id=\"skin\"/>" + child ("width", "500")
-                                                   + child ("monoBelow", "119.6") + child ("futureKnob", "7")));
+        child ("skin", "3") + "<OTHER id=\"skin\"/>" + child ("width", "500")
+            + child ("monoBelow", "119.6") + child ("futureKnob", "7")));
     p.setStateInformation (blob.getData(), (int) blob.getSize());
     EXPECT_FLOAT_EQ (raw (p, "width"), 220.0f);
     EXPECT_FLOAT_EQ (raw (p, "monoBelow"), 120.0f);

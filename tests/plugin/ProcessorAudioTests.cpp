@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #if defined(__x86_64__) || defined(__i386__)
- #include <xmmintrin.h>
+#include <xmmintrin.h>
 #endif
 
 using namespace test_support;
@@ -15,15 +15,16 @@ namespace
 // The flush-to-zero and denormals-are-zero bits of the floating-point control register.
 unsigned long denormalMode()
 {
-   #if defined(__x86_64__) || defined(__i386__)
+#if defined(__x86_64__) || defined(__i386__)
     return _mm_getcsr() & 0x8040u;
-   #elif defined(__aarch64__)
+#elif defined(__aarch64__)
     unsigned long fpcr;
-    asm volatile ("mrs %0, fpcr" : "=r"(fpcr));
+    asm volatile("mrs %0, fpcr"
+                 : "=r"(fpcr));
     return fpcr & (1ul << 24);
-   #else
+#else
     return 0;
-   #endif
+#endif
 }
 } // namespace
 

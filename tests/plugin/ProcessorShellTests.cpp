@@ -18,7 +18,11 @@ juce::AudioProcessor::BusesLayout layoutOf (Set in, Set out)
 TEST (ProcessorShell, OnlyStereoInToStereoOutIsAccepted)
 {
     OrvaneProcessor p;
-    struct Case { Set in, out; bool accepted; };
+    struct Case
+    {
+        Set in, out;
+        bool accepted;
+    };
     const Case cases[] = {
         { Set::stereo(), Set::stereo(), true },
         { Set::mono(), Set::mono(), false },

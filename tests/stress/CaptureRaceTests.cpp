@@ -47,7 +47,7 @@ TEST (CaptureRace, RestartInTheMiddleOfABlockStartsTheNewRunFromZero)
     std::atomic<int> requested { 0 }, entered { 0 }, finished { 0 };
     std::atomic<float> amplitude { 0.0f };
     std::thread audio ([&]
-    {
+        {
         for (int block = 1;; ++block)
         {
             int wanted;
@@ -59,8 +59,7 @@ TEST (CaptureRace, RestartInTheMiddleOfABlockStartsTheNewRunFromZero)
             entered.store (block, std::memory_order_release);
             p.processBlock (buffer, midi);
             finished.store (block, std::memory_order_release);
-        }
-    });
+        } });
     auto runBlock = [&] (int block, float level, bool restartDuringIt)
     {
         amplitude = level;
@@ -118,7 +117,7 @@ TEST (CaptureRace, GuardRestartDuringAJudgementJudgesOneCapture)
     std::atomic<float> level { 0.1f };
     std::atomic<long> trips { 0 }, blocks { 0 };
     std::thread audio ([&]
-    {
+        {
         juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer midi;
         std::mt19937 rng (9);
@@ -134,8 +133,7 @@ TEST (CaptureRace, GuardRestartDuringAJudgementJudgesOneCapture)
             if (p.outputGuard.tripCount != before)
                 trips.fetch_add (1);
             blocks.fetch_add (1);
-        }
-    });
+        } });
 
     int judged = 0, cleared = 0;
     for (int round = 0; round < 40; ++round)

@@ -92,7 +92,10 @@ juce::var event (const juce::String& bind, const juce::var& value)
 class EditorCycleApp : public window_test::Application, private juce::Timer
 {
 public:
-    EditorCycleApp() : window_test::Application ("orvane_editor_cycle_test") {}
+    EditorCycleApp()
+        : window_test::Application ("orvane_editor_cycle_test")
+    {
+    }
 
     void initialise (const juce::String&) override
     {
@@ -108,7 +111,8 @@ public:
         processor->setRateAndBufferSizeDetails (48000.0, 512);
         processor->prepareToPlay (48000.0, 512);
         processor->addListener (&gestures);
-        audioThread = std::thread ([this] { runAudio(); });
+        audioThread = std::thread ([this]
+            { runAudio(); });
         startTimer (50);
     }
 
@@ -187,7 +191,8 @@ private:
         {
             stopTimer();
             // Give the last helpers a moment to leave before they are counted.
-            juce::Timer::callAfterDelay (2000, [this] { finalHelpers = helperProcesses(); quit(); });
+            juce::Timer::callAfterDelay (2000, [this]
+                { finalHelpers = helperProcesses(); quit(); });
         }
     }
 
@@ -224,11 +229,11 @@ private:
             const long firstGrowth = rss[(size_t) half - 1] - rss[0];
             const long lastGrowth = rss[(size_t) cycles - 1] - rss[(size_t) half];
             std::printf ("resident memory: %ld kB after the first close, %ld kB after the last; growth %ld kB over cycles 1-%ld, %ld kB over cycles %ld-%d\n",
-                         rss.front(), rss.back(), firstGrowth, half, lastGrowth, half + 1, cycles);
+                rss.front(), rss.back(), firstGrowth, half, lastGrowth, half + 1, cycles);
             // Warm-up fills caches in the first half; a leak keeps growing in the second.
             check (lastGrowth <= std::max (firstGrowth, 0L) + 32 * 1024, "memory levels off");
             std::printf ("web view helper processes: up to %d while open; after each close first %d, last %d; after settling %d\n",
-                         helpersWhileOpen, helpers.front(), helpers.back(), finalHelpers);
+                helpersWhileOpen, helpers.front(), helpers.back(), finalHelpers);
             // Without them the cycles would not have exercised the web view at all.
             check (helpersWhileOpen > 0, "the web view's helper process ran while the editor was open");
             check (finalHelpers <= helpers.front() + 2, "web view helpers do not pile up");

@@ -47,7 +47,7 @@ struct GestureBalance : juce::AudioProcessorListener
 struct AudioThreadReport
 {
     std::atomic<long> blocks { 0 };
-    std::atomic<long> badSamples { 0 };  // non-finite or beyond the guard's limit
+    std::atomic<long> badSamples { 0 }; // non-finite or beyond the guard's limit
     std::atomic<long> silentAfterBurst { 0 }; // clean blocks right after a burst that stayed silent
 };
 
@@ -115,7 +115,8 @@ TEST (ThreadStress, AudioMessageAndAutomationThreadsTogether)
 {
     OrvaneProcessor p;
     double clockMs = 0.0; // message thread only
-    p.setClock ([&clockMs] { return clockMs; });
+    p.setClock ([&clockMs]
+        { return clockMs; });
     p.setRateAndBufferSizeDetails (48000.0, 256);
     p.prepareToPlay (48000.0, 256);
     p.hostBpm = 480.0; // the shortest capture, so that runs finish between the bursts
@@ -172,13 +173,19 @@ TEST (ThreadStress, AudioMessageAndAutomationThreadsTogether)
 
             switch (rng() % 16)
             {
-                case 0:  if (busy) editor->handleEvent (event ("assist.run", 0)); break;
-                case 1:  if (busy) editor->handleEvent (event ("assist.cancel", 0)); break;
-                case 2:  if (busy) p.startAssist(); break;
-                case 3:  editor->handleEvent (event ("width", (int) (rng() % 221))); break;
-                case 4:  editor->handleEvent (event ("output", -3.5)); break;
-                case 5:  editor->handleEvent (event ("audition", "mono")); break;
-                case 6:  editor->handleEvent (event ("tune.key", (int) (rng() % 12))); break;
+                case 0:
+                    if (busy) editor->handleEvent (event ("assist.run", 0));
+                    break;
+                case 1:
+                    if (busy) editor->handleEvent (event ("assist.cancel", 0));
+                    break;
+                case 2:
+                    if (busy) p.startAssist();
+                    break;
+                case 3: editor->handleEvent (event ("width", (int) (rng() % 221))); break;
+                case 4: editor->handleEvent (event ("output", -3.5)); break;
+                case 5: editor->handleEvent (event ("audition", "mono")); break;
+                case 6: editor->handleEvent (event ("tune.key", (int) (rng() % 12))); break;
                 case 7:
                 {
                     juce::MemoryBlock state;
@@ -194,7 +201,7 @@ TEST (ThreadStress, AudioMessageAndAutomationThreadsTogether)
                         editor = openEditor();
                     }
                     break;
-                case 9:  editor->handleEvent (event ("page.ready", 1)); break; // the page (re)loaded
+                case 9: editor->handleEvent (event ("page.ready", 1)); break; // the page (re)loaded
                 default: break;
             }
         }

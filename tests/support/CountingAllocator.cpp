@@ -23,8 +23,8 @@ void* allocate (std::size_t size, std::size_t alignment)
     if (size == 0)
         size = 1;
     void* p = alignment <= alignof (std::max_align_t)
-                  ? std::malloc (size)
-                  : std::aligned_alloc (alignment, (size + alignment - 1) / alignment * alignment);
+        ? std::malloc (size)
+        : std::aligned_alloc (alignment, (size + alignment - 1) / alignment * alignment);
     if (p == nullptr)
         throw std::bad_alloc();
     return p;
@@ -32,7 +32,14 @@ void* allocate (std::size_t size, std::size_t alignment)
 
 void* allocateNoThrow (std::size_t size, std::size_t alignment) noexcept
 {
-    try { return allocate (size, alignment); } catch (...) { return nullptr; }
+    try
+    {
+        return allocate (size, alignment);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
 } // namespace
 

@@ -14,7 +14,12 @@ extern std::atomic<std::thread::id> countingThread;
 
 struct CountAllocations
 {
-    CountAllocations() { allocations = 0; countingThread = std::this_thread::get_id(); counting = true; }
+    CountAllocations()
+    {
+        allocations = 0;
+        countingThread = std::this_thread::get_id();
+        counting = true;
+    }
     ~CountAllocations() { counting = false; }
     long count() const { return allocations.load(); }
 };

@@ -55,7 +55,9 @@ public:
     // groups: every group of the table, in the order they are written.
     // description: the first comment line of a rewritten table.
     GoldenTable (std::string tablePath, std::vector<std::string> tableGroups, std::string tableDescription)
-        : path (std::move (tablePath)), groups (std::move (tableGroups)), description (std::move (tableDescription))
+        : path (std::move (tablePath))
+        , groups (std::move (tableGroups))
+        , description (std::move (tableDescription))
     {
         const char* variable = std::getenv ("ORVANE_REBASELINE");
         which = variable != nullptr ? variable : "";
@@ -123,7 +125,8 @@ private:
     // A group of another table leaves this one alone.
     bool rebaselining() const
     {
-        return std::any_of (groups.begin(), groups.end(), [this] (const std::string& g) { return rebaselining (g); });
+        return std::any_of (groups.begin(), groups.end(), [this] (const std::string& g)
+            { return rebaselining (g); });
     }
 
     std::string path;
@@ -131,7 +134,7 @@ private:
     std::string description;
     std::string which;
     std::map<std::string, std::pair<std::string, std::string>> table; // name -> (group, digest)
-    std::set<std::string> recorded;                                  // names re-baselined in this run
+    std::set<std::string> recorded; // names re-baselined in this run
     std::vector<std::string> rewritten;
 };
 } // namespace orvane::test

@@ -17,7 +17,8 @@ namespace window_test
 class EditorWindow : public juce::DocumentWindow
 {
 public:
-    explicit EditorWindow (WebUiEditor* editor) : juce::DocumentWindow ("Orvane", juce::Colours::black, 0)
+    explicit EditorWindow (WebUiEditor* editor)
+        : juce::DocumentWindow ("Orvane", juce::Colours::black, 0)
     {
         setUsingNativeTitleBar (true);
         setContentOwned (editor, true);
@@ -30,7 +31,10 @@ public:
 class Application : public juce::JUCEApplication
 {
 public:
-    explicit Application (juce::String programName) : name (std::move (programName)) {}
+    explicit Application (juce::String programName)
+        : name (std::move (programName))
+    {
+    }
     const juce::String getApplicationName() override { return name; }
     const juce::String getApplicationVersion() override { return "1"; }
     bool moreThanOneInstanceAllowed() override { return true; }
@@ -55,10 +59,11 @@ private:
 };
 
 // What START_JUCE_APPLICATION expands to; the plug-in's build settings rule the macro out.
-template <class App>
+template<class App>
 int run (int argc, char* argv[])
 {
-    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return new App(); };
+    juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase*
+    { return new App(); };
     return juce::JUCEApplicationBase::main (argc, (const char**) argv);
 }
 } // namespace window_test
