@@ -101,6 +101,7 @@ inline void resetForInput (OrvaneProcessor& p, const juce::ValueTree& parameters
     p.runState = OrvaneProcessor::runIdle;
     p.assistActive = false;
     p.assist.capturing = false;
+    p.runRequested = false;
     p.hostBpm = 0.0;
 }
 } // namespace fuzz_support
