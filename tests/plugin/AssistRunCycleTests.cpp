@@ -135,6 +135,7 @@ TEST_F (RunCycle, SilenceEndsWithNoSignalAndChangesNothing)
     EXPECT_EQ (p.assistRun.status().answerCount, 1);
     EXPECT_FALSE (p.assistRun.status().answerOk);
     EXPECT_EQ (p.assistRun.status().answerWidth, 0.0);
+    EXPECT_STREQ (p.assistRun.status().failure, "no signal");
     EXPECT_EQ (err.str(), noSignalLine);
     EXPECT_EQ (raw (p, id::width), 150.0f);
     EXPECT_FALSE (p.assistRun.active());
@@ -157,6 +158,7 @@ TEST_F (RunCycle, TimeOutWithoutAudioDependsOnTheLastTransportState)
         EXPECT_EQ (p.assistRun.status().state, kr::AssistRun::State::idle);
         EXPECT_EQ (p.assistRun.status().answerCount, before + 1);
         EXPECT_FALSE (p.assist.capturing.load());
+        EXPECT_STREQ (p.assistRun.status().failure, playing ? "no signal" : "timed out");
         EXPECT_EQ (err.str(), playing ? noSignalLine : timedOutLine);
     }
 }
@@ -177,6 +179,7 @@ TEST_F (RunCycle, AnswerIsAppliedWithThreeGesturesWhenNoEditorIsOpen)
 
     EXPECT_EQ (p.assistRun.status().state, kr::AssistRun::State::idle);
     ASSERT_TRUE (p.assistRun.status().answerOk);
+    EXPECT_EQ (p.assistRun.status().failure, nullptr);
     EXPECT_EQ (err.str(), "");
     const std::vector<std::string> expected = { "begin width", "value width", "end width",
         "begin output", "value output", "end output",
