@@ -70,5 +70,5 @@ TEST (NoAllocation, ProcessRetunePrepareAndResetNeverAllocate)
     for (pos = 0; pos + 512 <= s.size(); pos += 512)
         engine->process (s.left.data() + pos, s.right.data() + pos, 512, settle, generation);
     EXPECT_EQ (scope.count(), 0);
-    EXPECT_EQ (engine->monoBelowCutoff, 80.0);
+    EXPECT_EQ (engine->view().split.monoBelowCutoff, 80.0);
 }

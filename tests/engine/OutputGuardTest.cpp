@@ -121,7 +121,7 @@ TEST (OutputGuard, NaNInputCostsOneSilentBlockAndAFullRestart)
         fill (buffer);
         host.processBlock (buffer);
     }
-    ASSERT_LT (host.engine->heldGain[6], 1.0);
+    ASSERT_LT (host.engine->view().governor.heldGain[6], 1.0);
 
     FakeBuffer poisoned (2, 256);
     fill (poisoned);
@@ -134,8 +134,8 @@ TEST (OutputGuard, NaNInputCostsOneSilentBlockAndAFullRestart)
     // Clean filters, unlimited bands, fresh meters.
     for (int b = 0; b < 10; ++b)
     {
-        EXPECT_EQ (host.engine->heldGain[b], 1.0);
-        EXPECT_EQ (host.engine->midBand.s1[0][b], 0.0);
+        EXPECT_EQ (host.engine->view().governor.heldGain[b], 1.0);
+        EXPECT_EQ (host.engine->view().tuning.midBand.s1[0][b], 0.0);
         EXPECT_EQ (host.engine->meters.bandCorr[b].load(), 1.0f);
     }
     EXPECT_EQ (host.getBlockSize(), 256);
