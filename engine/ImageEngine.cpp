@@ -135,6 +135,11 @@ void ImageEngine::prepare (double newSampleRate, const EngineParams& snapshot) n
     reset();
 }
 
+void ImageEngine::restart (const EngineParams& snapshot) noexcept
+{
+    prepare (tuning.sampleRate, snapshot);
+}
+
 void ImageEngine::reset() noexcept
 {
     split.monoBelowHighpass.clearState();

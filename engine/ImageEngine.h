@@ -17,8 +17,8 @@ namespace kr::stereo
 // and the audio-thread side of the ASSIST band energies.
 //
 // Its state is private, in the groups below; view() shows all of it read-only to
-// tests, benchmarks and the command line. process() and retune() allocate
-// nothing, lock nothing and make no system call.
+// tests, benchmarks and the command line. process(), retune() and restart()
+// allocate nothing, lock nothing and make no system call.
 class ImageEngine
 {
 public:
@@ -128,6 +128,10 @@ public:
     // MONO BELOW high-pass, retunes and resets. A rate that is not a positive finite
     // number keeps the previous rate, so no coefficient can become NaN.
     void prepare (double sampleRate, const EngineParams& snapshot) noexcept;
+
+    // Exactly prepare at the rate the engine already has: the output guard's restart
+    // on the audio thread. The designs for a prepared rate exist, so it only copies.
+    void restart (const EngineParams& snapshot) noexcept;
 
     // Sets every frequency-dependent coefficient for centres at the current rate.
     // Filter states, gains and statistics stay as they are. The sets the parameters

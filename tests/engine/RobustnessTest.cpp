@@ -113,7 +113,7 @@ TEST (Robustness, GuardedOutputIsFiniteForAnyInputBlockSizeAndRate)
         p.width = 220.0;
         p.monoBelow = 400.0;
         p.outputDb = 12.0;
-        GuardedHost host (fs, 512, p);
+        GuardedHost host (fs, p);
         Noise noise (static_cast<std::uint64_t> (fs));
         std::uint64_t pick = 1;
         for (int block = 0; block < 40; ++block)
