@@ -14,6 +14,7 @@
 #include <limits>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -69,11 +70,27 @@ const char* const knownBinds[] = {
 // text can take is reached; far longer texts only cost time.
 constexpr int longTextBytes = 4096;
 
+// Text as the bridge hands it over. The page's event arrives as JSON that the
+// framework's JSON reader turns into strings, always well-formed UTF-8; what the
+// page's script wrote can still be any UTF-16 units, lone surrogates and controls
+// included. (Bytes that are not UTF-8 never get that far, and the framework's strings
+// require it: iterating one can step past its end.)
+juce::String textOf (const std::string& bytes)
+{
+    if (juce::CharPointer_UTF8::isValidString (bytes.data(), (int) bytes.size()))
+        return juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
+    std::vector<juce::juce_wchar> units;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+        if (const auto u = (juce::juce_wchar) ((unsigned char) bytes[i] | ((unsigned char) bytes[i + 1] << 8)); u != 0)
+            units.push_back (u);
+    units.push_back (0);
+    return juce::String (juce::CharPointer_UTF32 (units.data()));
+}
+
 juce::String someText (FuzzedDataProvider& in)
 {
-    // Raw bytes, so invalid UTF-8 reaches the handler as the web view's decoder might pass it on.
     const auto bytes = in.ConsumeRandomLengthString (64);
-    const auto text = juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
+    const auto text = textOf (bytes);
     switch (in.ConsumeIntegralInRange (0, 3))
     {
         case 0: return text;
