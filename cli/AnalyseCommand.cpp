@@ -31,7 +31,7 @@ kr::stereo::EngineParams neutralSettings (kr::stereo::EngineParams p)
 {
     p.width = 100;
     p.trimLow = p.trimMid = p.trimHigh = 0;
-    p.monoBelow = 20;
+    p.monoBelow = kr::spec (kr::Param::monoBelow).minimum; // off
     p.safe = false;
     p.outputDb = 0;
     p.audition = 0;
@@ -132,10 +132,10 @@ AnalysisReport analyseFile (const juce::File& inFile, const Settings& settings, 
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
             report.settings.emplace_back (ranged->paramID, plainText (*ranged));
 
-    const auto snapshot = metered.readParams();
+    const auto snapshot = metered.parameters.snapshot();
     report.widthAsked = snapshot.width;
     report.monoBelow = snapshot.monoBelow;
-    const auto centres = metered.bandCentres();
+    const auto centres = metered.parameters.bandCentres();
 
     OfflineHost meteredHost (metered, rate, blockSize, options.bpm);
     OfflineHost assistHost (assisted, rate, blockSize, options.bpm);

@@ -6,6 +6,7 @@
 #include "engine/ImageEngine.h"
 #include "engine/OutputGuard.h"
 #include "plugin/ParameterIds.h"
+#include "plugin/Parameters.h"
 
 #include <atomic>
 #include <functional>
@@ -46,12 +47,6 @@ public:
 
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
-    static juce::AudioProcessorValueTreeState::ParameterLayout makeLayout();
-
-    // The per-block settings snapshot, read lock-free from the parameters.
-    kr::stereo::EngineParams readParams() const;
-    std::array<double, 10> bandCentres() const;
-
     // ASSIST: starts or restarts a run (message thread).
     void startAssist();
     // The answer law applied to the published band energies and the settings now in force.
@@ -68,6 +63,8 @@ public:
     void setClock (std::function<double()> clock) { nowMs = std::move (clock); }
 
     juce::AudioProcessorValueTreeState params;
+    // The same parameters, typed; they give the engine its settings.
+    kr::Parameters parameters;
     kr::stereo::ImageEngine engine;
 
     // ASSIST state. The audio thread writes the host fields and the capture; the
@@ -94,24 +91,9 @@ private:
     void timerCallback() override;
     void readHostPosition();
     void applyAnswer();
+    // The parameters' settings with the ASSIST flag, lock-free.
+    kr::stereo::EngineParams engineSettings() const;
 
-    struct RawValues
-    {
-        std::atomic<float>* width;
-        std::atomic<float>* trimLow;
-        std::atomic<float>* trimMid;
-        std::atomic<float>* trimHigh;
-        std::atomic<float>* monoBelow;
-        std::atomic<float>* output;
-        std::atomic<float>* safe;
-        std::atomic<float>* autoMatch;
-        std::atomic<float>* audition;
-        std::atomic<float>* assistIntensity;
-        std::atomic<float>* tuneOn;
-        std::atomic<float>* tuneKey;
-        std::atomic<float>* pitch;
-    };
-    RawValues raw;
     std::function<double()> nowMs = []
     { return juce::Time::getMillisecondCounterHiRes(); };
 

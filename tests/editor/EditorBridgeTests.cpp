@@ -231,7 +231,7 @@ TEST_F (EditorBridge, ThePageIsAnsweredOnTheTickAfterItSaysItIsReady)
         EXPECT_EQ (scripts[2], juce::String (orvane::page::embedFixScript));
         EXPECT_TRUE (isPush (scripts[3]));
         for (const auto& row : WebUiEditor::binds)
-            EXPECT_TRUE (scripts[3].contains (orvane::page::setParamJs (proc.params, row))) << row.bind;
+            EXPECT_TRUE (scripts[3].contains (orvane::page::setParamJs (proc.parameters, row))) << row.bind;
         EXPECT_TRUE (scripts[3].contains ("KR.setParam('width',150);KR.setParam('trim.low',0);"));
         EXPECT_TRUE (scripts[3].contains ("KR.setParam('safe',false);"));
         EXPECT_EQ (scripts[4], juce::String (orvane::page::assistListeningJs));
