@@ -280,30 +280,27 @@ void WebUiEditor::handleEvent (const juce::var& payload)
         return;
     }
 
-    auto& p = processor.parameters;
-    if (bind == "tune.on") return setBool (p.tuneOn, value);
-    if (bind == "tune.key") return setChoice (p.tuneKey, value, false);
-    if (bind == "pitch") return setChoice (p.pitch, value, true);
-    if (bind == "width") return setFloat (p.width, value);
-    if (bind == "trim.low") return setFloat (p.trimLow, value);
-    if (bind == "trim.mid") return setFloat (p.trimMid, value);
-    if (bind == "trim.high") return setFloat (p.trimHigh, value);
-    if (bind == "mono.below") return setFloat (p.monoBelow, value);
-    if (bind == "safe") return setBool (p.safe, value);
-    if (bind == "audition") return setChoice (p.audition, value, false);
-    if (bind == "output.match") return setBool (p.autoMatch, value);
-    if (bind == "assist.intensity") return setChoice (p.assistIntensity, value, false);
-
-    if (bind == "output")
+    for (const auto& row : binds)
     {
-        setFloat (p.output, value);
+        if (bind != row.bind)
+            continue;
+
+        auto& p = processor.parameters;
+        const auto param = page::paramOf (row);
+        if (auto* number = p.asFloat (param))
+            setFloat (*number, value);
+        else if (auto* toggle = p.asBool (param))
+            setBool (*toggle, value);
+        else if (auto* choice = p.asChoice (param))
+            setChoice (*choice, value, row.kind == page::choiceNumber);
 
         // A hand-set output level means the user no longer wants it matched.
-        if (p.plain (kr::Param::autoMatch) >= 0.5f)
+        if (param == kr::Param::output && p.plain (kr::Param::autoMatch) >= 0.5f)
         {
             setBool (p.autoMatch, false);
             dirty[(size_t) page::autoMatchRow].store (true, std::memory_order_release);
         }
+        return;
     }
 }
 

@@ -84,8 +84,9 @@ Parameters::Parameters (juce::AudioProcessorValueTreeState& state)
     {
         all[i] = state.getParameter (paramTable[i].id);
         raw[i] = state.getRawParameterValue (paramTable[i].id);
-        if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (all[i]))
-            choiceTexts[i] = &choice->choices;
+        floats[i] = dynamic_cast<juce::AudioParameterFloat*> (all[i]);
+        bools[i] = dynamic_cast<juce::AudioParameterBool*> (all[i]);
+        choices[i] = dynamic_cast<juce::AudioParameterChoice*> (all[i]);
         jassert (all[i] != nullptr && raw[i] != nullptr);
     }
 }

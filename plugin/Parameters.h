@@ -41,8 +41,13 @@ public:
 
     juce::RangedAudioParameter& operator[] (Param p) const { return *all[(size_t) p]; }
 
+    // The parameter as its own class; null when it is of another kind.
+    juce::AudioParameterFloat* asFloat (Param p) const { return floats[(size_t) p]; }
+    juce::AudioParameterBool* asBool (Param p) const { return bools[(size_t) p]; }
+    juce::AudioParameterChoice* asChoice (Param p) const { return choices[(size_t) p]; }
+
     // The choice texts of a choice parameter, null for the others.
-    const juce::StringArray* choicesOf (Param p) const { return choiceTexts[(size_t) p]; }
+    const juce::StringArray* choicesOf (Param p) const { return choices[(size_t) p] != nullptr ? &choices[(size_t) p]->choices : nullptr; }
 
     // The plain value as the state holds it (percent, Hz or dB; 0 or 1; the
     // index), read lock-free.
@@ -57,7 +62,9 @@ public:
 
 private:
     std::array<juce::RangedAudioParameter*, numParams> all {};
-    std::array<const juce::StringArray*, numParams> choiceTexts {};
+    std::array<juce::AudioParameterFloat*, numParams> floats {};
+    std::array<juce::AudioParameterBool*, numParams> bools {};
+    std::array<juce::AudioParameterChoice*, numParams> choices {};
     std::array<std::atomic<float>*, numParams> raw {};
 
     JUCE_DECLARE_NON_COPYABLE (Parameters)

@@ -33,6 +33,9 @@ TEST (ParameterTable, TypedReferencesAreTheParametersOfTheirRows)
         EXPECT_EQ (s[row].paramID, spec.id);
         EXPECT_EQ (p.getParameters()[i], &s[row]) << spec.id << ": the host's order is the table's";
         EXPECT_FLOAT_EQ (s[row].convertFrom0to1 (s[row].getDefaultValue()), spec.defaultValue) << spec.id;
+        EXPECT_EQ (s.asFloat (row) != nullptr, spec.kind == kr::ParamKind::number) << spec.id;
+        EXPECT_EQ (s.asBool (row) != nullptr, spec.kind == kr::ParamKind::toggle) << spec.id;
+        EXPECT_EQ (s.asChoice (row) != nullptr, spec.kind == kr::ParamKind::choice) << spec.id;
         EXPECT_EQ (s.choicesOf (row) != nullptr, spec.kind == kr::ParamKind::choice) << spec.id;
     }
 }
