@@ -49,8 +49,15 @@ void OrvaneProcessor::readHostPosition()
 void OrvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
+    // A blown-up block restarts what a prepare at the unchanged rate would: the engine,
+    // and the capture, which a prepare ends. Neither allocates at an unchanged rate.
+    auto restart = [this]
+    {
+        engine.restart (readParams());
+        assist.prepare (getSampleRate());
+    };
     // Declared after the denormal scope so its check runs first on every exit.
-    kr::OutputGuard::Scope<juce::AudioBuffer<float>, OrvaneProcessor> guard (outputGuard, buffer, *this);
+    kr::OutputGuard::Scope guard (outputGuard, buffer, restart);
 
     const int numSamples = buffer.getNumSamples();
     if (buffer.getNumChannels() < 2 || numSamples <= 0)
