@@ -53,7 +53,7 @@ void OrvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     // and the capture, which a prepare ends. Neither allocates at an unchanged rate.
     auto restart = [this]
     {
-        engine.restart (readParams());
+        engine.restart (engineSettings());
         assist.prepare (getSampleRate());
     };
     // Declared after the denormal scope so its check runs first on every exit.
