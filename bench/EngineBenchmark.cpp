@@ -70,7 +70,7 @@ void runProcessor (benchmark::State& state, Case which)
     p.setRateAndBufferSizeDetails (sampleRate, blockSize);
     p.prepareToPlay (sampleRate, blockSize);
     if (which == Case::assist)
-        p.startAssist();
+        p.assistRun.startAssist();
 
     const std::vector<float> left = noise (1, blockSize * numBlocks), right = noise (2, blockSize * numBlocks);
     juce::AudioBuffer<float> buffer (2, blockSize);

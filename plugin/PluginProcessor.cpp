@@ -8,6 +8,8 @@ OrvaneProcessor::OrvaneProcessor()
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
     , params (*this, nullptr, "PARAMS", kr::Parameters::makeLayout())
     , parameters (params)
+    , assistRun (assist, [this]
+          { return answerInputs(); })
 {
     params.addParameterListener (orvane::ids::assistRun, this);
     startTimer (100);
@@ -22,7 +24,7 @@ OrvaneProcessor::~OrvaneProcessor()
 kr::stereo::EngineParams OrvaneProcessor::engineSettings() const
 {
     auto settings = parameters.snapshot();
-    settings.assistActive = assistActive.load (std::memory_order_acquire);
+    settings.assistActive = assistRun.active();
     return settings;
 }
 
@@ -40,8 +42,8 @@ void OrvaneProcessor::readHostPosition()
         if (const auto position = playHead->getPosition())
         {
             if (const auto bpm = position->getBpm())
-                hostBpm.store (*bpm, std::memory_order_relaxed);
-            hostPlaying.store (position->getIsPlaying(), std::memory_order_relaxed);
+                assistRun.setHostTempo (*bpm);
+            assistRun.setHostPlaying (position->getIsPlaying());
         }
     }
 }
@@ -65,7 +67,7 @@ void OrvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
     readHostPosition();
     assist.captureBlock (buffer.getReadPointer (0), buffer.getReadPointer (1), numSamples);
-    engine.process (buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples, engineSettings(), runGeneration);
+    engine.process (buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples, engineSettings(), assistRun.generation());
 }
 
 void OrvaneProcessor::reset()
@@ -97,23 +99,10 @@ bool OrvaneProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 void OrvaneProcessor::parameterChanged (const juce::String& parameterID, float newValue)
 {
     if (parameterID == orvane::ids::assistRun && newValue >= 0.5f)
-        runRequested.store (true, std::memory_order_release);
+        assistRun.requestRun();
 }
 
-void OrvaneProcessor::startAssist()
-{
-    const auto lengths = kr::AssistEngine::lengthsForTempo (hostBpm.load (std::memory_order_relaxed));
-    runGeneration.fetch_add (1, std::memory_order_release);
-    assistActive.store (true, std::memory_order_release);
-    captureSeconds = lengths.captureSeconds;
-    timeoutSeconds = lengths.timeoutSeconds;
-    assist.resetCapture();
-    runStartMs = nowMs();
-    runState = runListening;
-    assist.capturing.store (true, std::memory_order_release); // last: the count is already reset
-}
-
-kr::AssistEngine::Result OrvaneProcessor::computeAnswer() const
+kr::AnswerInputs OrvaneProcessor::answerInputs() const
 {
     kr::AnswerInputs in;
     for (int b = 0; b < 10; ++b)
@@ -127,7 +116,7 @@ kr::AssistEngine::Result OrvaneProcessor::computeAnswer() const
     in.trimMid = parameters.plain (kr::Param::trimMid);
     in.trimHigh = parameters.plain (kr::Param::trimHigh);
     in.marginChoice = parameters.plain (kr::Param::assistIntensity);
-    return kr::answerLaw (in);
+    return in;
 }
 
 void OrvaneProcessor::timerCallback()
@@ -137,73 +126,26 @@ void OrvaneProcessor::timerCallback()
 
 void OrvaneProcessor::runCycleTick()
 {
-    if (runRequested.exchange (false, std::memory_order_acq_rel))
-    {
-        if (runState != runListening)
-            startAssist();
-        if (auto* run = params.getParameter (orvane::ids::assistRun))
-            run->setValueNotifyingHost (0.0f);
-    }
+    // A host's request first: "assist_run" goes back to 0 whether or not it started a run.
+    if (assistRun.takeRunRequest())
+        parameters.assistRun.setValueNotifyingHost (0.0f);
 
-    if (runState != runListening)
-        return;
-
-    const int captured = assist.progress().count;
-    const double elapsedSeconds = (nowMs() - runStartMs) / 1000.0;
-    if (captured < minimumCaptureCount() && elapsedSeconds < timeoutSeconds)
-        return;
-
-    auto result = judgeCapture();
-    runState = runIdle;
-
-    assistActive.store (false, std::memory_order_release);
-    if (result.status == kr::AssistEngine::fullScale)
-    {
-        kr::logFullScale();
-        result = computeAnswer();
-    }
-
-    ++answerCount;
-    answerOk = result.status == kr::AssistEngine::answered;
-    answerWidth = result.width;
-
-    if (! answerOk)
-    {
-        kr::logNoAnswer (result.status);
-        return;
-    }
-
-    if (getActiveEditor() == nullptr)
-        applyAnswer();
+    // With an editor open, its page applies the answer.
+    if (assistRun.tick() && getActiveEditor() == nullptr)
+        applyAnswer (assistRun.status().answerWidth);
 }
 
-kr::AssistEngine::Result OrvaneProcessor::judgeCapture()
+void OrvaneProcessor::applyAnswer (double width)
 {
-    // One read for both decisions: the output guard may clear the capture on the
-    // audio thread at any moment, and the verdict must be about one capture.
-    const auto taken = assist.stop();
-    if (taken.count < minimumCaptureCount() && taken.count < (int) assist.sampleRate)
-        return { hostPlaying.load (std::memory_order_relaxed) ? kr::AssistEngine::noSignal
-                                                              : kr::AssistEngine::timedOut,
-            0.0f };
-    return assist.judge (taken, [this] (const kr::AssistEngine::Capture&)
-        { return computeAnswer(); });
-}
-
-void OrvaneProcessor::applyAnswer()
-{
-    auto apply = [this] (const char* paramId, float plain)
+    auto apply = [] (juce::RangedAudioParameter& param, float plain)
     {
-        if (auto* param = params.getParameter (paramId))
-        {
-            param->beginChangeGesture();
-            param->setValueNotifyingHost (param->convertTo0to1 (plain));
-            param->endChangeGesture();
-        }
+        param.beginChangeGesture();
+        param.setValueNotifyingHost (param.convertTo0to1 (plain));
+        param.endChangeGesture();
     };
-    apply (orvane::ids::width, (float) answerWidth);
-    apply (orvane::ids::output, 0.0f);
-    apply (orvane::ids::autoMatch, 1.0f);
+    apply (parameters.width, (float) width);
+    apply (parameters.output, 0.0f);
+    apply (parameters.autoMatch, 1.0f);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
