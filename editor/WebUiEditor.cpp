@@ -8,9 +8,9 @@
 namespace page = orvane::page;
 namespace ids = orvane::ids;
 
-WebUiEditor::WebUiEditor (OrvaneProcessor& p)
+WebUiEditor::WebUiEditor (kr::ViewModel& m, juce::AudioProcessor& p)
     : juce::AudioProcessorEditor (p)
-    , processor (p)
+    , model (m)
 {
     evaluate = [this] (const juce::String& script)
     {
@@ -27,11 +27,11 @@ WebUiEditor::WebUiEditor (OrvaneProcessor& p)
     for (int row = 0; row < page::numBinds; ++row)
         bindIndex[binds[(size_t) row].paramId] = row;
     for (int row = 0; row < page::numBinds; ++row)
-        processor.params.addParameterListener (binds[(size_t) row].paramId, this);
+        model.parameters().addParameterListener (binds[(size_t) row].paramId, this);
 
     setWantsKeyboardFocus (false);
     setSize (width, height);
-    lastAnswerCount = processor.answerCount;
+    lastAnswerCount = model.assistStatus().answerCount;
     startTimer (tickMs);
 }
 
@@ -40,11 +40,11 @@ WebUiEditor::~WebUiEditor()
     stopTimer();
 
     for (const auto& row : binds)
-        processor.params.removeParameterListener (row.paramId, this);
+        model.parameters().removeParameterListener (row.paramId, this);
 
     // A drag still in progress must not leave the host's gesture open.
     for (const auto& [paramId, tick] : openGestures)
-        if (auto* param = processor.params.getParameter (paramId))
+        if (auto* param = model.parameters().getParameter (paramId))
             param->endChangeGesture();
     openGestures.clear();
 }
@@ -127,7 +127,7 @@ void WebUiEditor::timerCallback()
     // Meters for a window nobody can see (minimised, or hidden by the host) would
     // only keep the web view busy; the next tick after it shows again brings them.
     if (browser == nullptr || isShowing())
-        evaluate (page::metersJs (processor.engine.meters, processor.params));
+        evaluate (page::metersJs (model.meters(), model.parameters()));
 
     if (readyPending)
     {
@@ -136,26 +136,27 @@ void WebUiEditor::timerCallback()
         answerPageReady();
     }
 
-    if (processor.runState == OrvaneProcessor::runListening && ! listeningAnnounced)
+    const auto assist = model.assistStatus();
+    if (assist.listening && ! listeningAnnounced)
     {
         listeningAnnounced = true;
         evaluate (page::assistListeningJs);
     }
 
-    if (processor.answerCount != lastAnswerCount)
+    if (assist.answerCount != lastAnswerCount)
     {
-        lastAnswerCount = processor.answerCount;
+        lastAnswerCount = assist.answerCount;
         listeningAnnounced = false;
         outcomePending = ! pageConfirmed;
-        evaluate (processor.answerOk ? page::assistResultJs (processor.answerWidth)
-                                     : juce::String (page::assistIdleJs));
+        evaluate (assist.answerOk ? page::assistResultJs (assist.answerWidth)
+                                  : juce::String (page::assistIdleJs));
     }
 
     for (auto it = openGestures.begin(); it != openGestures.end();)
     {
         if (t - it->second >= gestureEndTicks)
         {
-            if (auto* param = processor.params.getParameter (it->first))
+            if (auto* param = model.parameters().getParameter (it->first))
                 param->endChangeGesture();
             it = openGestures.erase (it);
         }
@@ -187,7 +188,7 @@ void WebUiEditor::timerCallback()
             std::array<bool, page::numBinds> rows {};
             for (size_t i = 0; i < rows.size(); ++i)
                 rows[i] = dirty[i].exchange (false, std::memory_order_acq_rel);
-            evaluate (page::paramPush (processor.params, rows));
+            evaluate (page::paramPush (model.parameters(), rows));
         }
     }
 
@@ -202,7 +203,7 @@ void WebUiEditor::pushAllParams()
         flag.exchange (false, std::memory_order_acq_rel);
     std::array<bool, page::numBinds> all;
     all.fill (true);
-    evaluate (page::paramPush (processor.params, all));
+    evaluate (page::paramPush (model.parameters(), all));
 }
 
 // The page has (re)loaded and has its window.KR: everything it may have missed,
@@ -213,7 +214,8 @@ void WebUiEditor::answerPageReady()
     evaluate (page::embedFixScript);
     pushAllParams();
 
-    if (processor.runState == OrvaneProcessor::runListening)
+    const auto assist = model.assistStatus();
+    if (assist.listening)
     {
         listeningAnnounced = true;
         evaluate (page::assistListeningJs);
@@ -221,10 +223,10 @@ void WebUiEditor::answerPageReady()
     else if (outcomePending)
     {
         // The page takes an answer only while it shows a run listening.
-        if (processor.answerOk)
+        if (assist.answerOk)
         {
             evaluate (page::assistListeningJs);
-            evaluate (page::assistResultJs (processor.answerWidth));
+            evaluate (page::assistResultJs (assist.answerWidth));
         }
         else
         {
@@ -270,16 +272,14 @@ void WebUiEditor::handleEvent (const juce::var& payload)
     if (bind == "assist.run")
     {
         listeningAnnounced = true;
-        processor.startAssist();
+        model.startAssist();
         return;
     }
 
     if (bind == "assist.cancel")
     {
         listeningAnnounced = false;
-        processor.assist.capturing.store (false, std::memory_order_release);
-        processor.runState = OrvaneProcessor::runIdle;
-        processor.assistActive.store (false, std::memory_order_release);
+        model.cancelAssist();
         return;
     }
 
@@ -301,7 +301,7 @@ void WebUiEditor::handleEvent (const juce::var& payload)
         setFloat (ids::output, value);
 
         // A hand-set output level means the user no longer wants it matched.
-        auto* match = processor.params.getRawParameterValue (ids::autoMatch);
+        auto* match = model.parameters().getRawParameterValue (ids::autoMatch);
         if (match != nullptr && match->load (std::memory_order_relaxed) >= 0.5f)
         {
             setBool (ids::autoMatch, false);
@@ -312,7 +312,7 @@ void WebUiEditor::handleEvent (const juce::var& payload)
 
 void WebUiEditor::setFloat (const char* paramId, const juce::var& value)
 {
-    auto* param = dynamic_cast<juce::AudioParameterFloat*> (processor.params.getParameter (paramId));
+    auto* param = dynamic_cast<juce::AudioParameterFloat*> (model.parameters().getParameter (paramId));
     if (param == nullptr)
         return;
 
@@ -335,7 +335,7 @@ void WebUiEditor::setFloat (const char* paramId, const juce::var& value)
 
 void WebUiEditor::setBool (const char* paramId, const juce::var& value)
 {
-    auto* param = dynamic_cast<juce::AudioParameterBool*> (processor.params.getParameter (paramId));
+    auto* param = dynamic_cast<juce::AudioParameterBool*> (model.parameters().getParameter (paramId));
     if (param == nullptr)
         return;
 
@@ -348,13 +348,13 @@ void WebUiEditor::setBool (const char* paramId, const juce::var& value)
 
 void WebUiEditor::setChoice (const char* paramId, const juce::var& value, bool byNumber)
 {
-    if (auto* param = dynamic_cast<juce::AudioParameterChoice*> (processor.params.getParameter (paramId)))
+    if (auto* param = dynamic_cast<juce::AudioParameterChoice*> (model.parameters().getParameter (paramId)))
         setChoiceIdx (paramId, page::choiceFromVar (value, param->choices, byNumber));
 }
 
 void WebUiEditor::setChoiceIdx (const char* paramId, int index)
 {
-    auto* param = dynamic_cast<juce::AudioParameterChoice*> (processor.params.getParameter (paramId));
+    auto* param = dynamic_cast<juce::AudioParameterChoice*> (model.parameters().getParameter (paramId));
     if (param == nullptr)
         return;
 

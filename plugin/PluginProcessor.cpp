@@ -1,12 +1,12 @@
 #include "plugin/PluginProcessor.h"
 #include "plugin/PluginState.h"
-#include "editor/WebUiEditor.h"
 
-OrvaneProcessor::OrvaneProcessor()
+OrvaneProcessor::OrvaneProcessor (EditorFactory editorFactory)
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
     , params (*this, nullptr, "PARAMS", makeLayout())
+    , makeEditor (editorFactory)
 {
     namespace id = orvane::ids;
     auto rawOf = [this] (const char* paramId)
@@ -99,7 +99,7 @@ void OrvaneProcessor::reset()
 
 juce::AudioProcessorEditor* OrvaneProcessor::createEditor()
 {
-    return new WebUiEditor (*this);
+    return makeEditor != nullptr ? makeEditor (*this) : nullptr;
 }
 
 void OrvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -135,6 +135,18 @@ void OrvaneProcessor::startAssist()
     runStartMs = nowMs();
     runState = runListening;
     assist.capturing.store (true, std::memory_order_release); // last: the count is already reset
+}
+
+void OrvaneProcessor::cancelAssist()
+{
+    assist.capturing.store (false, std::memory_order_release);
+    runState = runIdle;
+    assistActive.store (false, std::memory_order_release);
+}
+
+kr::ViewModel::AssistStatus OrvaneProcessor::assistStatus() const
+{
+    return { runState == runListening, answerCount, answerOk, answerWidth };
 }
 
 kr::AssistEngine::Result OrvaneProcessor::computeAnswer() const
@@ -228,9 +240,4 @@ void OrvaneProcessor::applyAnswer()
     apply (orvane::ids::width, (float) answerWidth);
     apply (orvane::ids::output, 0.0f);
     apply (orvane::ids::autoMatch, 1.0f);
-}
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new OrvaneProcessor();
 }

@@ -6,14 +6,19 @@
 #include "engine/ImageEngine.h"
 #include "engine/OutputGuard.h"
 #include "plugin/ParameterIds.h"
+#include "plugin/ViewModel.h"
 
 #include <atomic>
 #include <functional>
 
-class OrvaneProcessor : public juce::AudioProcessor, private juce::Timer, public juce::AudioProcessorValueTreeState::Listener
+class OrvaneProcessor : public juce::AudioProcessor, private juce::Timer, public juce::AudioProcessorValueTreeState::Listener, public kr::ViewModel
 {
 public:
-    OrvaneProcessor();
+    // Makes the editor for this processor. The processor does not know the editor's
+    // class: the plug-in's entry hands this in; without one there is no editor.
+    using EditorFactory = juce::AudioProcessorEditor* (*) (OrvaneProcessor&);
+
+    explicit OrvaneProcessor (EditorFactory editorFactory = nullptr);
     ~OrvaneProcessor() override;
 
     const juce::String getName() const override { return "Orvane"; }
@@ -31,7 +36,7 @@ public:
     void reset() override;
 
     juce::AudioProcessorEditor* createEditor() override;
-    bool hasEditor() const override { return true; }
+    bool hasEditor() const override { return makeEditor != nullptr; }
 
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
@@ -52,8 +57,14 @@ public:
     kr::stereo::EngineParams readParams() const;
     std::array<double, 10> bandCentres() const;
 
+    // What the editor sees (kr::ViewModel).
+    juce::AudioProcessorValueTreeState& parameters() override { return params; }
+    const kr::stereo::Meters& meters() const override { return engine.meters; }
+    AssistStatus assistStatus() const override;
     // ASSIST: starts or restarts a run (message thread).
-    void startAssist();
+    void startAssist() override;
+    // ASSIST: ends a run without an outcome (message thread).
+    void cancelAssist() override;
     // The answer law applied to the published band energies and the settings now in force.
     kr::AssistEngine::Result computeAnswer() const;
     // One tick of the ASSIST run cycle; the 100 ms timer calls it.
@@ -112,6 +123,7 @@ private:
         std::atomic<float>* pitch;
     };
     RawValues raw;
+    EditorFactory makeEditor;
     std::function<double()> nowMs = []
     { return juce::Time::getMillisecondCounterHiRes(); };
 
