@@ -27,7 +27,7 @@ WebUiEditor::WebUiEditor (kr::ViewModel& m, juce::AudioProcessor& p)
     for (int row = 0; row < page::numBinds; ++row)
         bindIndex[binds[(size_t) row].paramId] = row;
     for (int row = 0; row < page::numBinds; ++row)
-        model.parameters().addParameterListener (binds[(size_t) row].paramId, this);
+        model.parameterState().addParameterListener (binds[(size_t) row].paramId, this);
 
     setWantsKeyboardFocus (false);
     setSize (width, height);
@@ -40,11 +40,11 @@ WebUiEditor::~WebUiEditor()
     stopTimer();
 
     for (const auto& row : binds)
-        model.parameters().removeParameterListener (row.paramId, this);
+        model.parameterState().removeParameterListener (row.paramId, this);
 
     // A drag still in progress must not leave the host's gesture open.
     for (const auto& [paramId, tick] : openGestures)
-        if (auto* param = model.parameters().getParameter (paramId))
+        if (auto* param = model.parameterState().getParameter (paramId))
             param->endChangeGesture();
     openGestures.clear();
 }
@@ -127,7 +127,7 @@ void WebUiEditor::timerCallback()
     // Meters for a window nobody can see (minimised, or hidden by the host) would
     // only keep the web view busy; the next tick after it shows again brings them.
     if (browser == nullptr || isShowing())
-        evaluate (page::metersJs (model.meters(), model.parameters()));
+        evaluate (page::metersJs (model.meters(), model.parameterState()));
 
     if (readyPending)
     {
@@ -156,7 +156,7 @@ void WebUiEditor::timerCallback()
     {
         if (t - it->second >= gestureEndTicks)
         {
-            if (auto* param = model.parameters().getParameter (it->first))
+            if (auto* param = model.parameterState().getParameter (it->first))
                 param->endChangeGesture();
             it = openGestures.erase (it);
         }
@@ -188,7 +188,7 @@ void WebUiEditor::timerCallback()
             std::array<bool, page::numBinds> rows {};
             for (size_t i = 0; i < rows.size(); ++i)
                 rows[i] = dirty[i].exchange (false, std::memory_order_acq_rel);
-            evaluate (page::paramPush (model.parameters(), rows));
+            evaluate (page::paramPush (model.parameterState(), rows));
         }
     }
 
@@ -203,7 +203,7 @@ void WebUiEditor::pushAllParams()
         flag.exchange (false, std::memory_order_acq_rel);
     std::array<bool, page::numBinds> all;
     all.fill (true);
-    evaluate (page::paramPush (model.parameters(), all));
+    evaluate (page::paramPush (model.parameterState(), all));
 }
 
 // The page has (re)loaded and has its window.KR: everything it may have missed,
@@ -301,7 +301,7 @@ void WebUiEditor::handleEvent (const juce::var& payload)
         setFloat (ids::output, value);
 
         // A hand-set output level means the user no longer wants it matched.
-        auto* match = model.parameters().getRawParameterValue (ids::autoMatch);
+        auto* match = model.parameterState().getRawParameterValue (ids::autoMatch);
         if (match != nullptr && match->load (std::memory_order_relaxed) >= 0.5f)
         {
             setBool (ids::autoMatch, false);
@@ -312,7 +312,7 @@ void WebUiEditor::handleEvent (const juce::var& payload)
 
 void WebUiEditor::setFloat (const char* paramId, const juce::var& value)
 {
-    auto* param = dynamic_cast<juce::AudioParameterFloat*> (model.parameters().getParameter (paramId));
+    auto* param = dynamic_cast<juce::AudioParameterFloat*> (model.parameterState().getParameter (paramId));
     if (param == nullptr)
         return;
 
@@ -335,7 +335,7 @@ void WebUiEditor::setFloat (const char* paramId, const juce::var& value)
 
 void WebUiEditor::setBool (const char* paramId, const juce::var& value)
 {
-    auto* param = dynamic_cast<juce::AudioParameterBool*> (model.parameters().getParameter (paramId));
+    auto* param = dynamic_cast<juce::AudioParameterBool*> (model.parameterState().getParameter (paramId));
     if (param == nullptr)
         return;
 
@@ -348,13 +348,13 @@ void WebUiEditor::setBool (const char* paramId, const juce::var& value)
 
 void WebUiEditor::setChoice (const char* paramId, const juce::var& value, bool byNumber)
 {
-    if (auto* param = dynamic_cast<juce::AudioParameterChoice*> (model.parameters().getParameter (paramId)))
+    if (auto* param = dynamic_cast<juce::AudioParameterChoice*> (model.parameterState().getParameter (paramId)))
         setChoiceIdx (paramId, page::choiceFromVar (value, param->choices, byNumber));
 }
 
 void WebUiEditor::setChoiceIdx (const char* paramId, int index)
 {
-    auto* param = dynamic_cast<juce::AudioParameterChoice*> (model.parameters().getParameter (paramId));
+    auto* param = dynamic_cast<juce::AudioParameterChoice*> (model.parameterState().getParameter (paramId));
     if (param == nullptr)
         return;
 

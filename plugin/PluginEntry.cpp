@@ -8,7 +8,7 @@ namespace
 {
 juce::AudioProcessorEditor* makeWebUiEditor (OrvaneProcessor& processor)
 {
-    return new WebUiEditor (processor, processor);
+    return new WebUiEditor (processor.viewModel(), processor);
 }
 } // namespace
 

@@ -137,16 +137,16 @@ void OrvaneProcessor::startAssist()
     assist.capturing.store (true, std::memory_order_release); // last: the count is already reset
 }
 
-void OrvaneProcessor::cancelAssist()
+kr::ViewModel::AssistStatus OrvaneProcessor::View::assistStatus() const
 {
-    assist.capturing.store (false, std::memory_order_release);
-    runState = runIdle;
-    assistActive.store (false, std::memory_order_release);
+    return { processor.runState == runListening, processor.answerCount, processor.answerOk, processor.answerWidth };
 }
 
-kr::ViewModel::AssistStatus OrvaneProcessor::assistStatus() const
+void OrvaneProcessor::View::cancelAssist()
 {
-    return { runState == runListening, answerCount, answerOk, answerWidth };
+    processor.assist.capturing.store (false, std::memory_order_release);
+    processor.runState = runIdle;
+    processor.assistActive.store (false, std::memory_order_release);
 }
 
 kr::AssistEngine::Result OrvaneProcessor::computeAnswer() const

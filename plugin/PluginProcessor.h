@@ -11,7 +11,7 @@
 #include <atomic>
 #include <functional>
 
-class OrvaneProcessor : public juce::AudioProcessor, private juce::Timer, public juce::AudioProcessorValueTreeState::Listener, public kr::ViewModel
+class OrvaneProcessor : public juce::AudioProcessor, private juce::Timer, public juce::AudioProcessorValueTreeState::Listener
 {
 public:
     // Makes the editor for this processor. The processor does not know the editor's
@@ -57,14 +57,11 @@ public:
     kr::stereo::EngineParams readParams() const;
     std::array<double, 10> bandCentres() const;
 
-    // What the editor sees (kr::ViewModel).
-    juce::AudioProcessorValueTreeState& parameters() override { return params; }
-    const kr::stereo::Meters& meters() const override { return engine.meters; }
-    AssistStatus assistStatus() const override;
+    // What the editor may use of this processor.
+    kr::ViewModel& viewModel() noexcept { return view; }
+
     // ASSIST: starts or restarts a run (message thread).
-    void startAssist() override;
-    // ASSIST: ends a run without an outcome (message thread).
-    void cancelAssist() override;
+    void startAssist();
     // The answer law applied to the published band energies and the settings now in force.
     kr::AssistEngine::Result computeAnswer() const;
     // One tick of the ASSIST run cycle; the 100 ms timer calls it.
@@ -124,6 +121,26 @@ private:
     };
     RawValues raw;
     EditorFactory makeEditor;
+
+    // The editor's view of this processor: delegations to the members above.
+    class View final : public kr::ViewModel
+    {
+    public:
+        explicit View (OrvaneProcessor& p)
+            : processor (p)
+        {
+        }
+
+        juce::AudioProcessorValueTreeState& parameterState() override { return processor.params; }
+        const kr::stereo::Meters& meters() const override { return processor.engine.meters; }
+        AssistStatus assistStatus() const override;
+        void startAssist() override { processor.startAssist(); }
+        void cancelAssist() override;
+
+    private:
+        OrvaneProcessor& processor;
+    };
+    View view { *this };
     std::function<double()> nowMs = []
     { return juce::Time::getMillisecondCounterHiRes(); };
 

@@ -15,8 +15,8 @@ class ViewModel
 public:
     virtual ~ViewModel() = default;
 
-    // The parameters, for binding controls, change gestures and listening.
-    virtual juce::AudioProcessorValueTreeState& parameters() = 0;
+    // The parameter state, for binding controls, change gestures and listening.
+    virtual juce::AudioProcessorValueTreeState& parameterState() = 0;
 
     // The meters the engine published after its latest block; atomics, read without a lock.
     virtual const stereo::Meters& meters() const = 0;

@@ -83,11 +83,11 @@ juce::var eventWithoutValue (const juce::String& bind)
 struct FakeModel final : kr::ViewModel
 {
     explicit FakeModel (kr::ViewModel& real)
-        : params (real.parameters())
+        : params (real.parameterState())
     {
     }
 
-    juce::AudioProcessorValueTreeState& parameters() override { return params; }
+    juce::AudioProcessorValueTreeState& parameterState() override { return params; }
     const kr::stereo::Meters& meters() const override { return fakeMeters; }
     AssistStatus assistStatus() const override { return status; }
     void startAssist() override { status.listening = true; }
@@ -117,7 +117,7 @@ protected:
 
     void makeEditor()
     {
-        makeEditor (proc);
+        makeEditor (proc.viewModel());
     }
 
     void makeEditor (kr::ViewModel& model)
@@ -174,7 +174,7 @@ protected:
     }
 
     OrvaneProcessor proc;
-    FakeModel fake { proc };
+    FakeModel fake { proc.viewModel() };
     std::unique_ptr<WebUiEditor> editor;
     std::vector<std::pair<int, juce::String>> evaluated;
     std::vector<juce::String> opened;
@@ -781,7 +781,7 @@ TEST (EditorOpening, OutcomesBeforeTheEditorAreNotReplayedAndARunningRunIsAnnoun
     proc.answerWidth = 120.0;
     proc.startAssist();
 
-    WebUiEditor editor (proc, proc);
+    WebUiEditor editor (proc.viewModel(), proc);
     editor.stopTimer();
     std::vector<std::pair<int, juce::String>> evaluated;
     editor.evaluate = [&] (const juce::String& js)
