@@ -148,8 +148,7 @@ void WebUiEditor::timerCallback()
         lastAnswerCount = assist.answerCount;
         listeningAnnounced = false;
         outcomePending = ! pageConfirmed;
-        evaluate (assist.answerOk ? page::assistResultJs (assist.answerWidth)
-                                  : juce::String (page::assistIdleJs));
+        evaluate (assist.answerOk ? page::assistResultJs (assist.answerWidth) : juce::String (page::assistIdleJs));
     }
 
     for (auto it = openGestures.begin(); it != openGestures.end();)
