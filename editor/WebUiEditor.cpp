@@ -7,9 +7,9 @@
 
 namespace page = orvane::page;
 
-WebUiEditor::WebUiEditor (OrvaneProcessor& p)
+WebUiEditor::WebUiEditor (kr::ViewModel& m, juce::AudioProcessor& p)
     : juce::AudioProcessorEditor (p)
-    , processor (p)
+    , model (m)
 {
     evaluate = [this] (const juce::String& script)
     {
@@ -26,11 +26,11 @@ WebUiEditor::WebUiEditor (OrvaneProcessor& p)
     for (int row = 0; row < page::numBinds; ++row)
         bindIndex[binds[(size_t) row].paramId] = row;
     for (int row = 0; row < page::numBinds; ++row)
-        processor.params.addParameterListener (binds[(size_t) row].paramId, this);
+        model.parameterState().addParameterListener (binds[(size_t) row].paramId, this);
 
     setWantsKeyboardFocus (false);
     setSize (width, height);
-    lastAnswerCount = processor.assistRun.status().answerCount;
+    lastAnswerCount = model.assistStatus().answerCount;
     startTimer (tickMs);
 }
 
@@ -39,7 +39,7 @@ WebUiEditor::~WebUiEditor()
     stopTimer();
 
     for (const auto& row : binds)
-        processor.params.removeParameterListener (row.paramId, this);
+        model.parameterState().removeParameterListener (row.paramId, this);
 
     // A drag still in progress must not leave the host's gesture open.
     for (const auto& [param, tick] : openGestures)
@@ -125,7 +125,7 @@ void WebUiEditor::timerCallback()
     // Meters for a window nobody can see (minimised, or hidden by the host) would
     // only keep the web view busy; the next tick after it shows again brings them.
     if (browser == nullptr || isShowing())
-        evaluate (page::metersJs (processor.engine.meters, processor.parameters));
+        evaluate (page::metersJs (model.meters(), model.parameters()));
 
     if (readyPending)
     {
@@ -134,8 +134,8 @@ void WebUiEditor::timerCallback()
         answerPageReady();
     }
 
-    const auto assist = processor.assistRun.status();
-    if (assist.state == kr::AssistRun::State::listening && ! listeningAnnounced)
+    const auto assist = model.assistStatus();
+    if (assist.listening && ! listeningAnnounced)
     {
         listeningAnnounced = true;
         evaluate (page::assistListeningJs);
@@ -184,7 +184,7 @@ void WebUiEditor::timerCallback()
             std::array<bool, page::numBinds> rows {};
             for (size_t i = 0; i < rows.size(); ++i)
                 rows[i] = dirty[i].exchange (false, std::memory_order_acq_rel);
-            evaluate (page::paramPush (processor.parameters, rows));
+            evaluate (page::paramPush (model.parameters(), rows));
         }
     }
 
@@ -199,7 +199,7 @@ void WebUiEditor::pushAllParams()
         flag.exchange (false, std::memory_order_acq_rel);
     std::array<bool, page::numBinds> all;
     all.fill (true);
-    evaluate (page::paramPush (processor.parameters, all));
+    evaluate (page::paramPush (model.parameters(), all));
 }
 
 // The page has (re)loaded and has its window.KR: everything it may have missed,
@@ -210,8 +210,8 @@ void WebUiEditor::answerPageReady()
     evaluate (page::embedFixScript);
     pushAllParams();
 
-    const auto assist = processor.assistRun.status();
-    if (assist.state == kr::AssistRun::State::listening)
+    const auto assist = model.assistStatus();
+    if (assist.listening)
     {
         listeningAnnounced = true;
         evaluate (page::assistListeningJs);
@@ -268,14 +268,14 @@ void WebUiEditor::handleEvent (const juce::var& payload)
     if (bind == "assist.run")
     {
         listeningAnnounced = true;
-        processor.assistRun.startAssist();
+        model.startAssist();
         return;
     }
 
     if (bind == "assist.cancel")
     {
         listeningAnnounced = false;
-        processor.assistRun.cancel();
+        model.cancelAssist();
         return;
     }
 
@@ -284,7 +284,7 @@ void WebUiEditor::handleEvent (const juce::var& payload)
         if (bind != row.bind)
             continue;
 
-        auto& p = processor.parameters;
+        auto& p = model.parameters();
         const auto param = page::paramOf (row);
         if (auto* number = p.asFloat (param))
             setFloat (*number, value);

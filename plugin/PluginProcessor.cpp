@@ -1,8 +1,7 @@
 #include "plugin/PluginProcessor.h"
 #include "plugin/PluginState.h"
-#include "editor/WebUiEditor.h"
 
-OrvaneProcessor::OrvaneProcessor()
+OrvaneProcessor::OrvaneProcessor (EditorFactory editorFactory)
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
@@ -10,6 +9,7 @@ OrvaneProcessor::OrvaneProcessor()
     , parameters (params)
     , assistRun (assist, [this]
           { return answerInputs(); })
+    , makeEditor (editorFactory)
 {
     params.addParameterListener (orvane::ids::assistRun, this);
     startTimer (100);
@@ -77,7 +77,7 @@ void OrvaneProcessor::reset()
 
 juce::AudioProcessorEditor* OrvaneProcessor::createEditor()
 {
-    return new WebUiEditor (*this);
+    return makeEditor != nullptr ? makeEditor (*this) : nullptr;
 }
 
 void OrvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -100,6 +100,12 @@ void OrvaneProcessor::parameterChanged (const juce::String& parameterID, float n
 {
     if (parameterID == orvane::ids::assistRun && newValue >= 0.5f)
         assistRun.requestRun();
+}
+
+kr::ViewModel::AssistStatus OrvaneProcessor::View::assistStatus() const
+{
+    const auto run = processor.assistRun.status();
+    return { run.state == kr::AssistRun::State::listening, run.answerCount, run.answerOk, run.answerWidth };
 }
 
 kr::AnswerInputs OrvaneProcessor::answerInputs() const
@@ -146,9 +152,4 @@ void OrvaneProcessor::applyAnswer (double width)
     apply (parameters.width, (float) width);
     apply (parameters.output, 0.0f);
     apply (parameters.autoMatch, 1.0f);
-}
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new OrvaneProcessor();
 }

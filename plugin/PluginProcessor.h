@@ -8,13 +8,18 @@
 #include "plugin/AssistRun.h"
 #include "plugin/ParameterIds.h"
 #include "plugin/Parameters.h"
+#include "plugin/ViewModel.h"
 
 #include <atomic>
 
 class OrvaneProcessor : public juce::AudioProcessor, private juce::Timer, public juce::AudioProcessorValueTreeState::Listener
 {
 public:
-    OrvaneProcessor();
+    // Makes the editor for this processor. The processor does not know the editor's
+    // class: the plug-in's entry hands this in; without one there is no editor.
+    using EditorFactory = juce::AudioProcessorEditor* (*) (OrvaneProcessor&);
+
+    explicit OrvaneProcessor (EditorFactory editorFactory = nullptr);
     ~OrvaneProcessor() override;
 
     const juce::String getName() const override { return "Orvane"; }
@@ -32,7 +37,7 @@ public:
     void reset() override;
 
     juce::AudioProcessorEditor* createEditor() override;
-    bool hasEditor() const override { return true; }
+    bool hasEditor() const override { return makeEditor != nullptr; }
 
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
@@ -46,6 +51,9 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    // What the editor may use of this processor.
+    kr::ViewModel& viewModel() noexcept { return view; }
 
     // One tick of the ASSIST run cycle; the 100 ms timer calls it.
     void runCycleTick();
@@ -68,6 +76,29 @@ private:
     kr::AnswerInputs answerInputs() const;
     // The parameters' settings with the ASSIST flag, lock-free.
     kr::stereo::EngineParams engineSettings() const;
+
+    EditorFactory makeEditor;
+
+    // The editor's view of this processor: delegations to the members above.
+    class View final : public kr::ViewModel
+    {
+    public:
+        explicit View (OrvaneProcessor& p)
+            : processor (p)
+        {
+        }
+
+        juce::AudioProcessorValueTreeState& parameterState() override { return processor.params; }
+        kr::Parameters& parameters() override { return processor.parameters; }
+        const kr::stereo::Meters& meters() const override { return processor.engine.meters; }
+        AssistStatus assistStatus() const override;
+        void startAssist() override { processor.assistRun.startAssist(); }
+        void cancelAssist() override { processor.assistRun.cancel(); }
+
+    private:
+        OrvaneProcessor& processor;
+    };
+    View view { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvaneProcessor)
 };
