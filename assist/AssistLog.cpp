@@ -16,13 +16,18 @@ void logFullScale (std::ostream& out)
     out.flush();
 }
 
+const char* noAnswerReason (int status) noexcept
+{
+    if (status == AssistEngine::noSignal)
+        return "no signal";
+    if (status == AssistEngine::timedOut)
+        return "timed out";
+    return nullptr;
+}
+
 void logNoAnswer (int status, std::ostream& out)
 {
-    const char* reason = nullptr;
-    if (status == AssistEngine::noSignal)
-        reason = "no signal";
-    else if (status == AssistEngine::timedOut)
-        reason = "timed out";
+    const char* reason = noAnswerReason (status);
     if (reason == nullptr)
         return;
 

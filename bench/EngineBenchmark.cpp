@@ -70,7 +70,7 @@ void runProcessor (benchmark::State& state, Case which)
     p.setRateAndBufferSizeDetails (sampleRate, blockSize);
     p.prepareToPlay (sampleRate, blockSize);
     if (which == Case::assist)
-        p.startAssist();
+        p.assistRun.startAssist();
 
     const std::vector<float> left = noise (1, blockSize * numBlocks), right = noise (2, blockSize * numBlocks);
     juce::AudioBuffer<float> buffer (2, blockSize);
@@ -90,7 +90,7 @@ void runProcessor (benchmark::State& state, Case which)
     }
     int heldBands = 0;
     for (int b = 0; b < ImageEngine::numBands; ++b)
-        heldBands += p.engine.heldGain[b] < 1.0 ? 1 : 0;
+        heldBands += p.engine.view().governor.heldGain[b] < 1.0 ? 1 : 0;
 
     long block = 0;
     for (auto _ : state)

@@ -39,29 +39,23 @@ kr::stereo::EngineParams neutralSettings (kr::stereo::EngineParams p)
     return p;
 }
 
-void setChoice (OrvaneProcessor& processor, const char* paramId, int index)
-{
-    if (auto* param = findParameter (processor, paramId))
-        param->setValueNotifyingHost (param->convertTo0to1 ((float) index));
-}
-
 // An ASSIST run on a processor of its own: during a run SAFE lets go, and the
 // report's meters are meant to show SAFE as it acts in playback.
-class AssistRun
+class OfflineAssistRun
 {
 public:
-    AssistRun (OrvaneProcessor& p, std::optional<double> bpm)
+    OfflineAssistRun (OrvaneProcessor& p, std::optional<double> bpm)
         : processor (p)
+        , run (p.assistRun)
     {
         // What the processor would have read from the play head by now.
         if (bpm)
-            processor.hostBpm.store (*bpm);
-        processor.startAssist();
-        minimumCount = processor.minimumCaptureCount();
+            run.setHostTempo (*bpm);
+        run.startAssist();
     }
 
     bool listening() const { return ! judged; }
-    bool captureComplete() const { return processor.assist.progress().count >= minimumCount; }
+    bool captureComplete() const { return run.captureComplete(); }
 
     // Judges the capture when it is complete or the file has ended, as the run
     // cycle does at the capture's end or its time-out, then asks the answer law
@@ -69,38 +63,26 @@ public:
     void judge (AnalysisReport& report)
     {
         judged = true;
-        const auto result = processor.judgeCapture();
-        const int captured = processor.assist.progress().count;
-        processor.runState = OrvaneProcessor::runIdle;
-        processor.assistActive.store (false, std::memory_order_release);
+        const auto verdict = run.finish();
+        report.captureSeconds = run.lengths().captureSeconds;
+        report.capturedSeconds = verdict.capturedSeconds;
 
-        report.captureSeconds = processor.captureSeconds;
-        report.capturedSeconds = captured / processor.assist.sampleRate;
-
-        const bool fullScale = result.status == kr::AssistEngine::fullScale;
-        const bool answers = fullScale || result.status == kr::AssistEngine::answered;
-        auto* margin = findParameter (processor, orvane::ids::assistIntensity);
-        const float chosen = margin->getValue();
+        const bool answers = verdict.result.status == kr::AssistEngine::answered;
+        const auto margins = findParameter (processor, orvane::ids::assistIntensity)->getAllValueStrings();
         for (int i = 0; i < 3; ++i)
         {
             auto& proposal = report.assist[(size_t) i];
-            proposal.margin = margin->getAllValueStrings()[i];
-            proposal.fullScale = fullScale;
-            auto outcome = result;
-            if (answers)
-            {
-                setChoice (processor, orvane::ids::assistIntensity, i);
-                outcome = processor.computeAnswer();
-            }
+            proposal.margin = margins[i];
+            proposal.fullScale = verdict.fullScale;
+            const auto outcome = answers ? run.answerFor (i) : verdict.result;
             proposal.status = outcome.status;
             proposal.width = (int) std::lround (outcome.width);
         }
-        margin->setValueNotifyingHost (chosen);
     }
 
 private:
     OrvaneProcessor& processor;
-    int minimumCount = 0;
+    kr::AssistRun& run;
     bool judged = false;
 };
 // The whole analysis of one file. Throws CliError when the file cannot be
@@ -145,7 +127,7 @@ AnalysisReport analyseFile (const juce::File& inFile, const Settings& settings, 
     neutral->prepare (rate, neutralParams);
     const std::atomic<int> noRun { 0 };
 
-    AssistRun run (assisted, options.bpm);
+    OfflineAssistRun run (assisted, options.bpm);
     FileMeters meteredStats, neutralStats;
     LoudnessMeter loudness (input.numChannels(), rate);
 

@@ -9,9 +9,9 @@ namespace orvane::cli
 // Whole-file meters of one engine. The engine's statistics are running means
 // (50 ms for the bands, 300 ms broadband) that a host's meter reads after each
 // block; for a file they are averaged over every block end, weighted by the block's
-// length, and the mono-loss windows are summed as each one completes. The
-// engine's own publish() then turns the file averages into meter values, so the
-// file report uses exactly the meters' formulas.
+// length, and the mono-loss windows are summed as each one completes. The engine's
+// own meter formulas (ImageEngine::readMeters) then turn the file averages into
+// meter values.
 class FileMeters
 {
 public:
@@ -28,6 +28,7 @@ public:
     Values finish (const kr::stereo::ImageEngine& lastState, double width) const;
 
 private:
+    using Statistics = kr::stereo::ImageEngine::GovernorMeters;
     static constexpr int bands = kr::stereo::ImageEngine::numBands;
     double weight = 0;
     double mid[bands] {}, pre[bands] {}, post[bands] {}, cross[bands] {}, preHeld[bands] {}, held[bands] {};

@@ -31,7 +31,7 @@ WebUiEditor::WebUiEditor (OrvaneProcessor& p)
 
     setWantsKeyboardFocus (false);
     setSize (width, height);
-    lastAnswerCount = processor.answerCount;
+    lastAnswerCount = processor.assistRun.status().answerCount;
     startTimer (tickMs);
 }
 
@@ -136,19 +136,19 @@ void WebUiEditor::timerCallback()
         answerPageReady();
     }
 
-    if (processor.runState == OrvaneProcessor::runListening && ! listeningAnnounced)
+    const auto assist = processor.assistRun.status();
+    if (assist.state == kr::AssistRun::State::listening && ! listeningAnnounced)
     {
         listeningAnnounced = true;
         evaluate (page::assistListeningJs);
     }
 
-    if (processor.answerCount != lastAnswerCount)
+    if (assist.answerCount != lastAnswerCount)
     {
-        lastAnswerCount = processor.answerCount;
+        lastAnswerCount = assist.answerCount;
         listeningAnnounced = false;
         outcomePending = ! pageConfirmed;
-        evaluate (processor.answerOk ? page::assistResultJs (processor.answerWidth)
-                                     : juce::String (page::assistIdleJs));
+        evaluate (assist.answerOk ? page::assistResultJs (assist.answerWidth) : juce::String (page::assistIdleJs));
     }
 
     for (auto it = openGestures.begin(); it != openGestures.end();)
@@ -213,7 +213,8 @@ void WebUiEditor::answerPageReady()
     evaluate (page::embedFixScript);
     pushAllParams();
 
-    if (processor.runState == OrvaneProcessor::runListening)
+    const auto assist = processor.assistRun.status();
+    if (assist.state == kr::AssistRun::State::listening)
     {
         listeningAnnounced = true;
         evaluate (page::assistListeningJs);
@@ -221,10 +222,10 @@ void WebUiEditor::answerPageReady()
     else if (outcomePending)
     {
         // The page takes an answer only while it shows a run listening.
-        if (processor.answerOk)
+        if (assist.answerOk)
         {
             evaluate (page::assistListeningJs);
-            evaluate (page::assistResultJs (processor.answerWidth));
+            evaluate (page::assistResultJs (assist.answerWidth));
         }
         else
         {
@@ -270,16 +271,14 @@ void WebUiEditor::handleEvent (const juce::var& payload)
     if (bind == "assist.run")
     {
         listeningAnnounced = true;
-        processor.startAssist();
+        processor.assistRun.startAssist();
         return;
     }
 
     if (bind == "assist.cancel")
     {
         listeningAnnounced = false;
-        processor.assist.capturing.store (false, std::memory_order_release);
-        processor.runState = OrvaneProcessor::runIdle;
-        processor.assistActive.store (false, std::memory_order_release);
+        processor.assistRun.cancel();
         return;
     }
 

@@ -39,13 +39,15 @@ void ImageEngine::useSimdPath (SimdPath path) noexcept
     currentPath.store (path == SimdPath::avx2 && ! avx2Supported() ? SimdPath::sse2 : path, std::memory_order_relaxed);
 }
 
-ImageEngine::ImageEngine()
+ImageEngine::ImageEngine (double sampleRate)
 {
+    if (sampleRate > 0.0 && std::isfinite (sampleRate))
+        tuning.sampleRate = sampleRate;
     for (int b = 0; b < numBands; ++b)
     {
-        bandGain[b] = 1.0;
-        bandGainTarget[b] = 1.0;
-        heldGain[b] = 1.0;
+        split.bandGain[b] = 1.0;
+        split.bandGainTarget[b] = 1.0;
+        governor.heldGain[b] = 1.0;
     }
     // The fresh engine is tuned to its own centres, so the settings copy never
     // names centres the filters do not have.
@@ -57,41 +59,41 @@ ImageEngine::ImageEngine()
 
 void ImageEngine::setTargets() noexcept
 {
-    regionWidthTarget[0] = std::clamp (settings.width + settings.trimLow, 0.0, 220.0) / 100.0;
-    regionWidthTarget[1] = std::clamp (settings.width + settings.trimMid, 0.0, 220.0) / 100.0;
-    regionWidthTarget[2] = std::clamp (settings.width + settings.trimHigh, 0.0, 220.0) / 100.0;
-    monoBelowOnTarget = settings.monoBelow > 20.5 ? 1.0 : 0.0;
-    monoBelowCutoffTarget = std::clamp (settings.monoBelow, 20.0, 400.0);
+    split.regionWidthTarget[0] = std::clamp (settings.width + settings.trimLow, 0.0, 220.0) / 100.0;
+    split.regionWidthTarget[1] = std::clamp (settings.width + settings.trimMid, 0.0, 220.0) / 100.0;
+    split.regionWidthTarget[2] = std::clamp (settings.width + settings.trimHigh, 0.0, 220.0) / 100.0;
+    split.monoBelowOnTarget = settings.monoBelow > 20.5 ? 1.0 : 0.0;
+    split.monoBelowCutoffTarget = std::clamp (settings.monoBelow, 20.0, 400.0);
 
-    outputGainTarget = std::pow (10.0, settings.outputDb / 20.0);
-    matchOnTarget = settings.autoMatch ? 1.0 : 0.0;
+    output.outputGainTarget = std::pow (10.0, settings.outputDb / 20.0);
+    output.matchOnTarget = settings.autoMatch ? 1.0 : 0.0;
     switch (std::clamp (settings.audition, 0, 2))
     {
         case 1: // MONO: the fold-down on both channels
-            auditionMidTarget = 1.0;
-            auditionSideLeftTarget = 0.0;
-            auditionSideRightTarget = 0.0;
+            output.auditionMidTarget = 1.0;
+            output.auditionSideLeftTarget = 0.0;
+            output.auditionSideRightTarget = 0.0;
             break;
         case 2: // DIFF: only what mono loses, in phase
-            auditionMidTarget = 0.0;
-            auditionSideLeftTarget = 1.0;
-            auditionSideRightTarget = 1.0;
+            output.auditionMidTarget = 0.0;
+            output.auditionSideLeftTarget = 1.0;
+            output.auditionSideRightTarget = 1.0;
             break;
         default:
-            auditionMidTarget = 1.0;
-            auditionSideLeftTarget = 1.0;
-            auditionSideRightTarget = -1.0;
+            output.auditionMidTarget = 1.0;
+            output.auditionSideLeftTarget = 1.0;
+            output.auditionSideRightTarget = -1.0;
             break;
     }
 }
 
 void ImageEngine::designMonoBelowHighpass() noexcept
 {
-    monoBelowHighpass.setHighpass (std::min (monoBelowCutoff, 0.45 * sampleRate), sampleRate);
-    monoBelowDesignedCutoff = monoBelowCutoff;
+    split.monoBelowHighpass.setHighpass (std::min (split.monoBelowCutoff, 0.45 * tuning.sampleRate), tuning.sampleRate);
+    split.monoBelowDesignedCutoff = split.monoBelowCutoff;
 }
 
-void ImageEngine::prepare (double newSampleRate, const EngineParams& snapshot)
+void ImageEngine::prepare (double newSampleRate, const EngineParams& snapshot) noexcept
 {
     const bool centresDiffer = snapshot.centres != settings.centres;
     settings = snapshot;
@@ -100,29 +102,29 @@ void ImageEngine::prepare (double newSampleRate, const EngineParams& snapshot)
 
     // Playback starts without fades.
     setTargets();
-    outputGain = outputGainTarget;
-    monoBelowOn = monoBelowOnTarget;
-    monoBelowCutoff = monoBelowCutoffTarget;
-    matchOn = matchOnTarget;
-    auditionMid = auditionMidTarget;
-    auditionSideLeft = auditionSideLeftTarget;
-    auditionSideRight = auditionSideRightTarget;
+    output.outputGain = output.outputGainTarget;
+    split.monoBelowOn = split.monoBelowOnTarget;
+    split.monoBelowCutoff = split.monoBelowCutoffTarget;
+    output.matchOn = output.matchOnTarget;
+    output.auditionMid = output.auditionMidTarget;
+    output.auditionSideLeft = output.auditionSideLeftTarget;
+    output.auditionSideRight = output.auditionSideRightTarget;
     for (int r = 0; r < numRegions; ++r)
-        regionWidth[r] = regionWidthTarget[r];
+        split.regionWidth[r] = split.regionWidthTarget[r];
 
     if (newSampleRate > 0.0 && std::isfinite (newSampleRate))
-        sampleRate = newSampleRate;
-    const double fs = sampleRate;
-    meterCoeff = 1.0 - std::exp (-1.0 / (0.05 * fs));
-    corrCoeff = 1.0 - std::exp (-1.0 / (0.3 * fs));
-    matchCoeff = 1.0 - std::exp (-1.0 / fs);
-    paramSmooth = 1.0 - std::exp (-1.0 / (0.02 * fs));
-    auditionCoeff = 1.0 - std::exp (-1.0 / (0.005 * fs));
-    trimCoeff = 1.0 - std::exp (-32.0 / (0.4 * fs));
-    attackCoeff = 1.0 - std::exp (-32.0 / (0.01 * fs));
-    releaseCoeff = 1.0 - std::exp (-32.0 / (0.2 * fs));
-    rampStep = 1.0 / (0.02 * fs);
-    windowLength = std::max (1, static_cast<int> (0.1 * fs));
+        tuning.sampleRate = newSampleRate;
+    const double fs = tuning.sampleRate;
+    governor.meterCoeff = 1.0 - std::exp (-1.0 / (0.05 * fs));
+    governor.corrCoeff = 1.0 - std::exp (-1.0 / (0.3 * fs));
+    output.matchCoeff = 1.0 - std::exp (-1.0 / fs);
+    split.paramSmooth = 1.0 - std::exp (-1.0 / (0.02 * fs));
+    output.auditionCoeff = 1.0 - std::exp (-1.0 / (0.005 * fs));
+    governor.trimCoeff = 1.0 - std::exp (-32.0 / (0.4 * fs));
+    governor.attackCoeff = 1.0 - std::exp (-32.0 / (0.01 * fs));
+    governor.releaseCoeff = 1.0 - std::exp (-32.0 / (0.2 * fs));
+    split.rampStep = 1.0 / (0.02 * fs);
+    governor.windowLength = std::max (1, static_cast<int> (0.1 * fs));
 
     designMonoBelowHighpass();
     prepareTunings();
@@ -133,45 +135,50 @@ void ImageEngine::prepare (double newSampleRate, const EngineParams& snapshot)
     reset();
 }
 
+void ImageEngine::restart (const EngineParams& snapshot) noexcept
+{
+    prepare (tuning.sampleRate, snapshot);
+}
+
 void ImageEngine::reset() noexcept
 {
-    monoBelowHighpass.clearState();
-    regionLowpass.clearState();
-    regionHighpass.clearState();
-    crossoverLowpass.clearState();
-    midBand.clearState();
-    preBand.clearState();
-    postBand.clearState();
-    rawSideBand.clearState();
+    split.monoBelowHighpass.clearState();
+    tuning.regionLowpass.clearState();
+    tuning.regionHighpass.clearState();
+    tuning.crossoverLowpass.clearState();
+    tuning.midBand.clearState();
+    tuning.preBand.clearState();
+    tuning.postBand.clearState();
+    tuning.rawSideBand.clearState();
 
     for (int b = 0; b < numBands; ++b)
     {
-        midEnergy[b] = 0.0;
-        preEnergy[b] = 0.0;
-        postEnergy[b] = 0.0;
-        midPostCross[b] = 0.0;
-        heldGain[b] = 1.0;
-        bandGain[b] = 1.0;
-        bandGainTarget[b] = 1.0;
-        bandGainStep[b] = 0.0;
-        trimLog[b] = 0.0;
+        governor.midEnergy[b] = 0.0;
+        governor.preEnergy[b] = 0.0;
+        governor.postEnergy[b] = 0.0;
+        governor.midPostCross[b] = 0.0;
+        governor.heldGain[b] = 1.0;
+        split.bandGain[b] = 1.0;
+        split.bandGainTarget[b] = 1.0;
+        split.bandGainStep[b] = 0.0;
+        governor.trimLog[b] = 0.0;
     }
-    controlPhase = 0;
+    split.controlPhase = 0;
 
-    lrProduct = 0.0;
-    leftEnergy = 0.0;
-    rightEnergy = 0.0;
-    inEnergy = 0.0;
-    outEnergy = 0.0;
+    governor.lrProduct = 0.0;
+    governor.leftEnergy = 0.0;
+    governor.rightEnergy = 0.0;
+    output.inEnergy = 0.0;
+    output.outEnergy = 0.0;
     for (int i = 0; i < ringSize; ++i)
     {
-        monoRing[i] = 0.0;
-        totalRing[i] = 0.0;
+        governor.monoRing[i] = 0.0;
+        governor.totalRing[i] = 0.0;
     }
-    partialMono = 0.0;
-    partialTotal = 0.0;
-    windowCount = 0;
-    ringIndex = 0;
+    governor.partialMono = 0.0;
+    governor.partialTotal = 0.0;
+    governor.windowCount = 0;
+    governor.ringIndex = 0;
 
     publish();
 }
@@ -194,28 +201,28 @@ void ImageEngine::process (float* left, float* right, int numSamples, const Engi
     // Measured from the last design, small steps add up instead of being lost, and
     // the glide ends on the target itself, so the settled filter is the one a prepare
     // at that value designs.
-    monoBelowCutoff = monoBelowCutoff
-        + (monoBelowCutoffTarget - monoBelowCutoff) * (1.0 - std::pow (1.0 - paramSmooth, numSamples));
-    if (std::abs (monoBelowCutoffTarget - monoBelowCutoff) <= monoBelowRedesignStep)
-        monoBelowCutoff = monoBelowCutoffTarget;
-    if (monoBelowCutoff != monoBelowDesignedCutoff
-        && (monoBelowCutoff == monoBelowCutoffTarget
-            || std::abs (monoBelowCutoff - monoBelowDesignedCutoff) > monoBelowRedesignStep))
+    split.monoBelowCutoff = split.monoBelowCutoff
+        + (split.monoBelowCutoffTarget - split.monoBelowCutoff) * (1.0 - std::pow (1.0 - split.paramSmooth, numSamples));
+    if (std::abs (split.monoBelowCutoffTarget - split.monoBelowCutoff) <= monoBelowRedesignStep)
+        split.monoBelowCutoff = split.monoBelowCutoffTarget;
+    if (split.monoBelowCutoff != split.monoBelowDesignedCutoff
+        && (split.monoBelowCutoff == split.monoBelowCutoffTarget
+            || std::abs (split.monoBelowCutoff - split.monoBelowDesignedCutoff) > monoBelowRedesignStep))
         designMonoBelowHighpass();
 
     const bool assistActive = settings.assistActive;
     if (assistActive)
     {
         const int generation = runGeneration.load (std::memory_order_acquire);
-        if (generation != seenGeneration)
+        if (generation != assist.seenGeneration)
         {
-            seenGeneration = generation;
+            assist.seenGeneration = generation;
             for (int b = 0; b < numBands; ++b)
             {
-                bandMidEnergy[b] = 0.0;
-                bandSideEnergy[b] = 0.0;
+                assist.bandMidEnergy[b] = 0.0;
+                assist.bandSideEnergy[b] = 0.0;
             }
-            rawSideBand.clearState();
+            tuning.rawSideBand.clearState();
         }
     }
 
@@ -229,12 +236,12 @@ void ImageEngine::process (float* left, float* right, int numSamples, const Engi
 
 double ImageEngine::publishedMidEnergy (int band) const noexcept
 {
-    return publishedMid[band].load (std::memory_order_relaxed);
+    return assist.publishedMid[band].load (std::memory_order_relaxed);
 }
 
 double ImageEngine::publishedSideEnergy (int band) const noexcept
 {
-    return publishedSide[band].load (std::memory_order_relaxed);
+    return assist.publishedSide[band].load (std::memory_order_relaxed);
 }
 
 } // namespace kr::stereo

@@ -35,33 +35,33 @@ void ImageEngine::splitSide (const float* left, const float* right, int length, 
 {
     for (int i = 0; i < length; ++i)
     {
-        monoBelowOn = stepToward (monoBelowOn, monoBelowOnTarget, rampStep);
+        split.monoBelowOn = stepToward (split.monoBelowOn, split.monoBelowOnTarget, split.rampStep);
 
         const double xL = left[i];
         const double xR = right[i];
         const double mid = (xL + xR) * 0.5;
         const double side = (xL - xR) * 0.5;
 
-        const double highpassed = monoBelowHighpass.process (side);
-        const double s1 = side + (highpassed - side) * monoBelowOn;
+        const double highpassed = split.monoBelowHighpass.process (side);
+        const double s1 = side + (highpassed - side) * split.monoBelowOn;
 
         for (int r = 0; r < numRegions; ++r)
-            regionWidth[r] = glide (regionWidth[r], regionWidthTarget[r], paramSmooth);
+            split.regionWidth[r] = glide (split.regionWidth[r], split.regionWidthTarget[r], split.paramSmooth);
 
-        const double lowRegion = regionLowpass.process (s1);
-        const double highRegion = regionHighpass.process (s1);
-        const double s2 = regionWidth[1] * s1 + (regionWidth[0] - regionWidth[1]) * lowRegion
-            + (regionWidth[2] - regionWidth[1]) * highRegion;
+        const double lowRegion = tuning.regionLowpass.process (s1);
+        const double highRegion = tuning.regionHighpass.process (s1);
+        const double s2 = split.regionWidth[1] * s1 + (split.regionWidth[0] - split.regionWidth[1]) * lowRegion
+            + (split.regionWidth[2] - split.regionWidth[1]) * highRegion;
 
         // Telescoping sum over the crossover chain: band k's gain applies between
         // crossovers k-1 and k. Kept strictly sequential.
         double lowpassed[numCrossovers];
-        crossoverLowpass.process (s2, lowpassed);
-        double s3 = bandGain[9] * s2;
+        tuning.crossoverLowpass.process (s2, lowpassed);
+        double s3 = split.bandGain[9] * s2;
         for (int k = 0; k < numCrossovers; ++k)
-            s3 += (bandGain[k] - bandGain[k + 1]) * lowpassed[k];
+            s3 += (split.bandGain[k] - split.bandGain[k + 1]) * lowpassed[k];
         for (int b = 0; b < numBands; ++b)
-            bandGain[b] += bandGainStep[b];
+            split.bandGain[b] += split.bandGainStep[b];
 
         st.mid[i] = mid;
         st.side[i] = side;
@@ -102,18 +102,18 @@ void ImageEngine::measureBands (int length, const Stretch& st) noexcept
         // values stay in registers from filter to energy.
         for (int b = 0; b < numBands; ++b)
         {
-            const double m = bandPass (midBand, midBand, b, mid);
-            const double p = bandPass (midBand, preBand, b, s2);
-            const double q = bandPass (midBand, postBand, b, s3);
-            midEnergy[b] += meterCoeff * (m * m - midEnergy[b]);
-            preEnergy[b] += meterCoeff * (p * p - preEnergy[b]);
-            postEnergy[b] += meterCoeff * (q * q - postEnergy[b]);
-            midPostCross[b] += meterCoeff * (m * q - midPostCross[b]);
+            const double m = bandPass (tuning.midBand, tuning.midBand, b, mid);
+            const double p = bandPass (tuning.midBand, tuning.preBand, b, s2);
+            const double q = bandPass (tuning.midBand, tuning.postBand, b, s3);
+            governor.midEnergy[b] += governor.meterCoeff * (m * m - governor.midEnergy[b]);
+            governor.preEnergy[b] += governor.meterCoeff * (p * p - governor.preEnergy[b]);
+            governor.postEnergy[b] += governor.meterCoeff * (q * q - governor.postEnergy[b]);
+            governor.midPostCross[b] += governor.meterCoeff * (m * q - governor.midPostCross[b]);
             if constexpr (withAssist)
             {
-                const double r = bandPass (midBand, rawSideBand, b, side);
-                bandMidEnergy[b] += m * m;
-                bandSideEnergy[b] += r * r;
+                const double r = bandPass (tuning.midBand, tuning.rawSideBand, b, side);
+                assist.bandMidEnergy[b] += m * m;
+                assist.bandSideEnergy[b] += r * r;
             }
         }
     }
@@ -130,37 +130,37 @@ void ImageEngine::writeOutput (float* left, float* right, int length, const Stre
 
         const double outL = mid + s3;
         const double outR = mid - s3;
-        lrProduct += corrCoeff * (outL * outR - lrProduct);
-        leftEnergy += corrCoeff * (outL * outL - leftEnergy);
-        rightEnergy += corrCoeff * (outR * outR - rightEnergy);
+        governor.lrProduct += governor.corrCoeff * (outL * outR - governor.lrProduct);
+        governor.leftEnergy += governor.corrCoeff * (outL * outL - governor.leftEnergy);
+        governor.rightEnergy += governor.corrCoeff * (outR * outR - governor.rightEnergy);
 
-        partialMono += mid * mid;
-        partialTotal += mid * mid + s3 * s3;
-        if (++windowCount >= windowLength)
+        governor.partialMono += mid * mid;
+        governor.partialTotal += mid * mid + s3 * s3;
+        if (++governor.windowCount >= governor.windowLength)
         {
-            monoRing[ringIndex] = partialMono;
-            totalRing[ringIndex] = partialTotal;
-            ringIndex = (ringIndex + 1) % ringSize;
-            windowCount = 0;
-            partialMono = 0.0;
-            partialTotal = 0.0;
+            governor.monoRing[governor.ringIndex] = governor.partialMono;
+            governor.totalRing[governor.ringIndex] = governor.partialTotal;
+            governor.ringIndex = (governor.ringIndex + 1) % ringSize;
+            governor.windowCount = 0;
+            governor.partialMono = 0.0;
+            governor.partialTotal = 0.0;
         }
 
-        inEnergy += matchCoeff * (mid * mid + side * side - inEnergy);
-        outEnergy += matchCoeff * (mid * mid + s3 * s3 - outEnergy);
+        output.inEnergy += output.matchCoeff * (mid * mid + side * side - output.inEnergy);
+        output.outEnergy += output.matchCoeff * (mid * mid + s3 * s3 - output.outEnergy);
         double match = 1.0;
-        if (outEnergy > 1e-14 && inEnergy > 1e-14)
-            match = std::clamp (std::sqrt (inEnergy / outEnergy), matchMin, matchMax);
-        matchOn = stepToward (matchOn, matchOnTarget, rampStep);
-        outputGain = glide (outputGain, outputGainTarget, paramSmooth);
-        const double gain = ((match - 1.0) * matchOn + 1.0) * outputGain;
+        if (output.outEnergy > 1e-14 && output.inEnergy > 1e-14)
+            match = std::clamp (std::sqrt (output.inEnergy / output.outEnergy), output.matchMin, output.matchMax);
+        output.matchOn = stepToward (output.matchOn, output.matchOnTarget, split.rampStep);
+        output.outputGain = glide (output.outputGain, output.outputGainTarget, split.paramSmooth);
+        const double gain = ((match - 1.0) * output.matchOn + 1.0) * output.outputGain;
 
-        auditionMid = glide (auditionMid, auditionMidTarget, auditionCoeff);
-        auditionSideLeft = glide (auditionSideLeft, auditionSideLeftTarget, auditionCoeff);
-        auditionSideRight = glide (auditionSideRight, auditionSideRightTarget, auditionCoeff);
+        output.auditionMid = glide (output.auditionMid, output.auditionMidTarget, output.auditionCoeff);
+        output.auditionSideLeft = glide (output.auditionSideLeft, output.auditionSideLeftTarget, output.auditionCoeff);
+        output.auditionSideRight = glide (output.auditionSideRight, output.auditionSideRightTarget, output.auditionCoeff);
 
-        left[i] = static_cast<float> (gain * (s3 * auditionSideLeft + mid * auditionMid));
-        right[i] = static_cast<float> (gain * (s3 * auditionSideRight + mid * auditionMid));
+        left[i] = static_cast<float> (gain * (s3 * output.auditionSideLeft + mid * output.auditionMid));
+        right[i] = static_cast<float> (gain * (s3 * output.auditionSideRight + mid * output.auditionMid));
     }
 }
 
@@ -172,19 +172,19 @@ void ImageEngine::runStretches (float* left, float* right, int numSamples, bool 
     // sample-by-sample loop, but the shorter loops let the processor overlap samples.
     for (int n = 0; n < numSamples;)
     {
-        if (controlPhase == 0)
+        if (split.controlPhase == 0)
         {
             double next[numBands];
             governorStepOn<path> (next);
             for (int b = 0; b < numBands; ++b)
             {
-                bandGain[b] = bandGainTarget[b]; // land exactly on the previous target
-                bandGainStep[b] = (next[b] - bandGainTarget[b]) / 32.0;
-                bandGainTarget[b] = next[b];
+                split.bandGain[b] = split.bandGainTarget[b]; // land exactly on the previous target
+                split.bandGainStep[b] = (next[b] - split.bandGainTarget[b]) / 32.0;
+                split.bandGainTarget[b] = next[b];
             }
         }
-        const int length = std::min (controlPeriod - controlPhase, numSamples - n);
-        controlPhase = (controlPhase + length) % controlPeriod;
+        const int length = std::min (controlPeriod - split.controlPhase, numSamples - n);
+        split.controlPhase = (split.controlPhase + length) % controlPeriod;
 
         Stretch stretch;
         splitSide<path> (left + n, right + n, length, stretch);
@@ -209,26 +209,26 @@ void ImageEngine::governorStepOn (double* targets) noexcept
     {
         // The gain at which the band's side energy equals its mid energy: correlation 0.
         double allowed = 1.0;
-        if (active && preEnergy[b] > 0.0 && midEnergy[b] + preEnergy[b] > 1e-12)
-            allowed = std::min (std::sqrt (midEnergy[b] / preEnergy[b]), 1.0);
+        if (active && governor.preEnergy[b] > 0.0 && governor.midEnergy[b] + governor.preEnergy[b] > 1e-12)
+            allowed = std::min (std::sqrt (governor.midEnergy[b] / governor.preEnergy[b]), 1.0);
 
-        const double coeff = allowed < heldGain[b] ? attackCoeff : releaseCoeff;
-        heldGain[b] += (allowed - heldGain[b]) * coeff;
-        if (std::abs (1.0 - heldGain[b]) < 1e-6 && allowed >= 1.0)
-            heldGain[b] = 1.0;
+        const double coeff = allowed < governor.heldGain[b] ? governor.attackCoeff : governor.releaseCoeff;
+        governor.heldGain[b] += (allowed - governor.heldGain[b]) * coeff;
+        if (std::abs (1.0 - governor.heldGain[b]) < 1e-6 && allowed >= 1.0)
+            governor.heldGain[b] = 1.0;
 
-        if (heldGain[b] < 1.0)
+        if (governor.heldGain[b] < 1.0)
             anyHeld = true;
 
         // Slow correction of what the overlap estimate misses, measured on the output side.
-        if (heldGain[b] < 0.99 && midEnergy[b] > 1e-12 && postEnergy[b] > 1e-12)
-            trimLog[b] = std::clamp (trimLog[b]
-                    + trimCoeff * std::log (std::clamp (std::sqrt (midEnergy[b] / postEnergy[b]), 0.5, 2.0)),
+        if (governor.heldGain[b] < 0.99 && governor.midEnergy[b] > 1e-12 && governor.postEnergy[b] > 1e-12)
+            governor.trimLog[b] = std::clamp (governor.trimLog[b]
+                    + governor.trimCoeff * std::log (std::clamp (std::sqrt (governor.midEnergy[b] / governor.postEnergy[b]), 0.5, 2.0)),
                 trimLogFloor, trimLogCeiling);
         else
-            trimLog[b] = trimLog[b] - trimLog[b] * trimCoeff;
+            governor.trimLog[b] = governor.trimLog[b] - governor.trimLog[b] * governor.trimCoeff;
 
-        bandTarget[b] = std::min (std::exp (trimLog[b]) * heldGain[b], 1.0);
+        bandTarget[b] = std::min (std::exp (governor.trimLog[b]) * governor.heldGain[b], 1.0);
     }
 
     if (! anyHeld)
@@ -257,7 +257,7 @@ void ImageEngine::governorStepOn (double* targets) noexcept
             {
                 const double gk = g[k];
                 for (int b = 0; b < numBands; ++b)
-                    row[b] += overlapByBand[j][k][b] * gk;
+                    row[b] += tuning.overlapByBand[j][k][b] * gk;
             }
             const double gj = g[j];
             for (int b = 0; b < numBands; ++b)

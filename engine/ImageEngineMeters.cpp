@@ -6,56 +6,61 @@
 namespace kr::stereo
 {
 
-void ImageEngine::publish() noexcept
+MeterReading ImageEngine::readMeters (const GovernorMeters& g, double width) noexcept
 {
-    constexpr auto relaxed = std::memory_order_relaxed;
-
+    MeterReading reading;
     for (int b = 0; b < numBands; ++b)
     {
         // Correlation of the band's L = m + q and R = m - q.
-        const double sum = midEnergy[b] + postEnergy[b];
+        const double sum = g.midEnergy[b] + g.postEnergy[b];
         double corr = 1.0;
         if (sum > 1e-12)
-            corr = std::clamp ((midEnergy[b] - postEnergy[b])
-                    / std::sqrt (std::max (sum * sum - 4.0 * (midPostCross[b] * midPostCross[b]), 1e-30)),
+            corr = std::clamp ((g.midEnergy[b] - g.postEnergy[b])
+                    / std::sqrt (std::max (sum * sum - 4.0 * (g.midPostCross[b] * g.midPostCross[b]), 1e-30)),
                 -1.0, 1.0);
-        meters.bandCorr[b].store (static_cast<float> (corr), relaxed);
-        meters.bandHeld[b].store (static_cast<float> (heldGain[b]), relaxed);
+        reading.bandCorr[b] = static_cast<float> (corr);
+        reading.bandHeld[b] = static_cast<float> (g.heldGain[b]);
     }
 
     double weighted = 0.0;
     double preTotal = 0.0;
     for (int b = 0; b < numBands; ++b)
     {
-        weighted += preEnergy[b] * heldGain[b];
-        preTotal += preEnergy[b];
+        weighted += g.preEnergy[b] * g.heldGain[b];
+        preTotal += g.preEnergy[b];
     }
-    const double given = preTotal > 1e-12 ? settings.width * (weighted / preTotal) : settings.width * 1.0;
-    meters.given.store (static_cast<float> (given), relaxed);
+    const double given = preTotal > 1e-12 ? width * (weighted / preTotal) : width * 1.0;
+    reading.given = static_cast<float> (given);
 
     // A silent measurement leaves the last correlation on display.
-    const double d = std::sqrt (leftEnergy * rightEnergy);
+    const double d = std::sqrt (g.leftEnergy * g.rightEnergy);
     if (d > 1e-12)
-        meters.correlation.store (static_cast<float> (std::clamp (lrProduct / d, -1.0, 1.0)), relaxed);
+        reading.correlation = static_cast<float> (std::clamp (g.lrProduct / d, -1.0, 1.0));
 
     double monoSum = 0.0;
     double totalSum = 0.0;
     for (int i = 0; i < ringSize; ++i)
     {
-        monoSum += monoRing[i];
-        totalSum += totalRing[i];
+        monoSum += g.monoRing[i];
+        totalSum += g.totalRing[i];
     }
-    const double total = partialTotal + totalSum;
+    const double total = g.partialTotal + totalSum;
     double monoLoss = 0.0;
     if (total > 1e-9)
-        monoLoss = std::max (10.0 * std::log10 (std::max (partialMono + monoSum, 1e-30) / total), -60.0);
-    meters.monoLoss.store (static_cast<float> (monoLoss), relaxed);
+        monoLoss = std::max (10.0 * std::log10 (std::max (g.partialMono + monoSum, 1e-30) / total), -60.0);
+    reading.monoLoss = static_cast<float> (monoLoss);
+    return reading;
+}
+
+void ImageEngine::publish() noexcept
+{
+    meters.store (readMeters (governor, settings.width));
 
     if (settings.assistActive)
         for (int b = 0; b < numBands; ++b)
         {
-            publishedMid[b].store (bandMidEnergy[b], relaxed);
-            publishedSide[b].store (bandSideEnergy[b], relaxed);
+            assist.publishedMid[b].store (assist.bandMidEnergy[b], std::memory_order_relaxed);
+            assist.publishedSide[b].store (assist.bandSideEnergy[b], std::memory_order_relaxed);
         }
 }
 

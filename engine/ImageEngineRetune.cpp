@@ -30,7 +30,7 @@ inline void copyCoefficients (Biquad& to, const Biquad& from) noexcept
 
 } // namespace
 
-void ImageEngine::designTuning (const BandCentres& centres, double fs, Tuning& t) noexcept
+void ImageEngine::designTuning (const BandCentres& centres, double fs, TuningDesign& t) noexcept
 {
     const double centreLimit = 0.42 * fs;
     const double crossoverLimit = 0.45 * fs;
@@ -115,42 +115,42 @@ void ImageEngine::designTuning (const BandCentres& centres, double fs, Tuning& t
     }
 }
 
-void ImageEngine::applyTuning (const Tuning& t) noexcept
+void ImageEngine::applyTuning (const TuningDesign& t) noexcept
 {
-    std::memcpy (clampedCentres, t.clampedCentres, sizeof clampedCentres);
-    std::memcpy (crossovers, t.crossovers, sizeof crossovers);
-    static_cast<LaneCoefficients<numCrossovers>&> (crossoverLowpass) = t.crossoverLowpass;
-    copyCoefficients (regionLowpass, t.regionLowpass);
-    copyCoefficients (regionHighpass, t.regionHighpass);
-    for (BandPassBank* bank : { &midBand, &preBand, &postBand, &rawSideBand })
+    std::memcpy (tuning.clampedCentres, t.clampedCentres, sizeof tuning.clampedCentres);
+    std::memcpy (tuning.crossovers, t.crossovers, sizeof tuning.crossovers);
+    static_cast<LaneCoefficients<numCrossovers>&> (tuning.crossoverLowpass) = t.crossoverLowpass;
+    copyCoefficients (tuning.regionLowpass, t.regionLowpass);
+    copyCoefficients (tuning.regionHighpass, t.regionHighpass);
+    for (BandPassBank* bank : { &tuning.midBand, &tuning.preBand, &tuning.postBand, &tuning.rawSideBand })
         static_cast<LaneCoefficients<numBands>&> (*bank) = t.bandPass;
-    std::memcpy (overlap, t.overlap, sizeof overlap);
-    std::memcpy (overlapByBand, t.overlapByBand, sizeof overlapByBand);
+    std::memcpy (tuning.overlap, t.overlap, sizeof tuning.overlap);
+    std::memcpy (tuning.overlapByBand, t.overlapByBand, sizeof tuning.overlapByBand);
 }
 
 void ImageEngine::prepareTunings() noexcept
 {
-    if (tuningRate == sampleRate)
+    if (designRate == tuning.sampleRate)
         return;
     const auto sets = allBandCentreSets();
     for (std::size_t i = 0; i < sets.size(); ++i)
-        designTuning (sets[i], sampleRate, tunings[i]);
-    tuningRate = sampleRate;
+        designTuning (sets[i], tuning.sampleRate, designs[i]);
+    designRate = tuning.sampleRate;
 }
 
 void ImageEngine::retune (const BandCentres& centres) noexcept
 {
     // The centres come from the parameters, so they are one of the sets designed at
     // prepare; anything else (a fresh engine, a direct call) is designed here.
-    if (tuningRate == sampleRate)
+    if (designRate == tuning.sampleRate)
         for (int i = 0; i < numCentreSets; ++i)
-            if (tunings[i].centres == centres)
+            if (designs[i].centres == centres)
             {
-                applyTuning (tunings[i]);
+                applyTuning (designs[i]);
                 return;
             }
-    Tuning& spare = tunings[numCentreSets];
-    designTuning (centres, sampleRate, spare);
+    TuningDesign& spare = designs[numCentreSets];
+    designTuning (centres, tuning.sampleRate, spare);
     applyTuning (spare);
 }
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <algorithm>
-
 namespace kr
 {
 
@@ -18,16 +16,16 @@ public:
 
     // Created at the top of the block entry; the check runs in the destructor, so it
     // covers every exit path. Buffer needs getArrayOfReadPointers(), getNumChannels(),
-    // getNumSamples() and clear(); Processor needs getSampleRate(), getBlockSize(),
-    // prepareToPlay(double, int) and reset().
-    template<class Buffer, class Processor>
+    // getNumSamples() and clear(); recover() restarts the processor from a clean state
+    // on the audio thread, so it must allocate nothing.
+    template<class Buffer, class Recover>
     class Scope
     {
     public:
-        Scope (OutputGuard& guardToUse, Buffer& bufferToCheck, Processor& processorToRestart) noexcept
+        Scope (OutputGuard& guardToUse, Buffer& bufferToCheck, Recover recoverToUse) noexcept
             : guard (guardToUse)
             , buffer (bufferToCheck)
-            , processor (processorToRestart)
+            , recover (recoverToUse)
         {
         }
 
@@ -40,14 +38,13 @@ public:
                 return;
             ++guard.tripCount;
             buffer.clear();
-            processor.prepareToPlay (processor.getSampleRate(), std::max (processor.getBlockSize(), 16));
-            processor.reset();
+            recover();
         }
 
     private:
         OutputGuard& guard;
         Buffer& buffer;
-        Processor& processor;
+        Recover recover;
     };
 
     // Number of blocks silenced so far; only the audio thread touches it.

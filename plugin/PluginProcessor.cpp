@@ -7,6 +7,8 @@ OrvaneProcessor::OrvaneProcessor()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
     , params (*this, nullptr, "PARAMS", makeLayout())
+    , assistRun (assist, [this]
+          { return answerInputs(); })
 {
     namespace id = orvane::ids;
     auto rawOf = [this] (const char* paramId)
@@ -45,7 +47,7 @@ kr::stereo::EngineParams OrvaneProcessor::readParams() const
     p.safe = load (raw.safe, 1.0f) >= 0.5f;
     p.autoMatch = load (raw.autoMatch, 1.0f) >= 0.5f;
     p.audition = (int) juce::jlimit (0.0f, 2.0f, load (raw.audition, 0.0f));
-    p.assistActive = assistActive.load (std::memory_order_acquire);
+    p.assistActive = assistRun.active();
     p.centres = bandCentres();
     return p;
 }
@@ -71,8 +73,8 @@ void OrvaneProcessor::readHostPosition()
         if (const auto position = playHead->getPosition())
         {
             if (const auto bpm = position->getBpm())
-                hostBpm.store (*bpm, std::memory_order_relaxed);
-            hostPlaying.store (position->getIsPlaying(), std::memory_order_relaxed);
+                assistRun.setHostTempo (*bpm);
+            assistRun.setHostPlaying (position->getIsPlaying());
         }
     }
 }
@@ -80,8 +82,15 @@ void OrvaneProcessor::readHostPosition()
 void OrvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
+    // A blown-up block restarts what a prepare at the unchanged rate would: the engine,
+    // and the capture, which a prepare ends. Neither allocates at an unchanged rate.
+    auto restart = [this]
+    {
+        engine.restart (readParams());
+        assist.prepare (getSampleRate());
+    };
     // Declared after the denormal scope so its check runs first on every exit.
-    kr::OutputGuard::Scope<juce::AudioBuffer<float>, OrvaneProcessor> guard (outputGuard, buffer, *this);
+    kr::OutputGuard::Scope guard (outputGuard, buffer, restart);
 
     const int numSamples = buffer.getNumSamples();
     if (buffer.getNumChannels() < 2 || numSamples <= 0)
@@ -89,7 +98,7 @@ void OrvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
     readHostPosition();
     assist.captureBlock (buffer.getReadPointer (0), buffer.getReadPointer (1), numSamples);
-    engine.process (buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples, readParams(), runGeneration);
+    engine.process (buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples, readParams(), assistRun.generation());
 }
 
 void OrvaneProcessor::reset()
@@ -121,23 +130,10 @@ bool OrvaneProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 void OrvaneProcessor::parameterChanged (const juce::String& parameterID, float newValue)
 {
     if (parameterID == orvane::ids::assistRun && newValue >= 0.5f)
-        runRequested.store (true, std::memory_order_release);
+        assistRun.requestRun();
 }
 
-void OrvaneProcessor::startAssist()
-{
-    const auto lengths = kr::AssistEngine::lengthsForTempo (hostBpm.load (std::memory_order_relaxed));
-    runGeneration.fetch_add (1, std::memory_order_release);
-    assistActive.store (true, std::memory_order_release);
-    captureSeconds = lengths.captureSeconds;
-    timeoutSeconds = lengths.timeoutSeconds;
-    assist.resetCapture();
-    runStartMs = nowMs();
-    runState = runListening;
-    assist.capturing.store (true, std::memory_order_release); // last: the count is already reset
-}
-
-kr::AssistEngine::Result OrvaneProcessor::computeAnswer() const
+kr::AnswerInputs OrvaneProcessor::answerInputs() const
 {
     kr::AnswerInputs in;
     for (int b = 0; b < 10; ++b)
@@ -151,7 +147,7 @@ kr::AssistEngine::Result OrvaneProcessor::computeAnswer() const
     in.trimMid = raw.trimMid->load (std::memory_order_relaxed);
     in.trimHigh = raw.trimHigh->load (std::memory_order_relaxed);
     in.marginChoice = raw.assistIntensity->load (std::memory_order_relaxed);
-    return kr::answerLaw (in);
+    return in;
 }
 
 void OrvaneProcessor::timerCallback()
@@ -161,60 +157,17 @@ void OrvaneProcessor::timerCallback()
 
 void OrvaneProcessor::runCycleTick()
 {
-    if (runRequested.exchange (false, std::memory_order_acq_rel))
-    {
-        if (runState != runListening)
-            startAssist();
+    // A host's request first: "assist_run" goes back to 0 whether or not it started a run.
+    if (assistRun.takeRunRequest())
         if (auto* run = params.getParameter (orvane::ids::assistRun))
             run->setValueNotifyingHost (0.0f);
-    }
 
-    if (runState != runListening)
-        return;
-
-    const int captured = assist.progress().count;
-    const double elapsedSeconds = (nowMs() - runStartMs) / 1000.0;
-    if (captured < minimumCaptureCount() && elapsedSeconds < timeoutSeconds)
-        return;
-
-    auto result = judgeCapture();
-    runState = runIdle;
-
-    assistActive.store (false, std::memory_order_release);
-    if (result.status == kr::AssistEngine::fullScale)
-    {
-        kr::logFullScale();
-        result = computeAnswer();
-    }
-
-    ++answerCount;
-    answerOk = result.status == kr::AssistEngine::answered;
-    answerWidth = result.width;
-
-    if (! answerOk)
-    {
-        kr::logNoAnswer (result.status);
-        return;
-    }
-
-    if (getActiveEditor() == nullptr)
-        applyAnswer();
+    // With an editor open, its page applies the answer.
+    if (assistRun.tick() && getActiveEditor() == nullptr)
+        applyAnswer (assistRun.status().answerWidth);
 }
 
-kr::AssistEngine::Result OrvaneProcessor::judgeCapture()
-{
-    // One read for both decisions: the output guard may clear the capture on the
-    // audio thread at any moment, and the verdict must be about one capture.
-    const auto taken = assist.stop();
-    if (taken.count < minimumCaptureCount() && taken.count < (int) assist.sampleRate)
-        return { hostPlaying.load (std::memory_order_relaxed) ? kr::AssistEngine::noSignal
-                                                              : kr::AssistEngine::timedOut,
-            0.0f };
-    return assist.judge (taken, [this] (const kr::AssistEngine::Capture&)
-        { return computeAnswer(); });
-}
-
-void OrvaneProcessor::applyAnswer()
+void OrvaneProcessor::applyAnswer (double width)
 {
     auto apply = [this] (const char* paramId, float plain)
     {
@@ -225,7 +178,7 @@ void OrvaneProcessor::applyAnswer()
             param->endChangeGesture();
         }
     };
-    apply (orvane::ids::width, (float) answerWidth);
+    apply (orvane::ids::width, (float) width);
     apply (orvane::ids::output, 0.0f);
     apply (orvane::ids::autoMatch, 1.0f);
 }

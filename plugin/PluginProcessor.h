@@ -5,10 +5,10 @@
 #include "assist/AssistEngine.h"
 #include "engine/ImageEngine.h"
 #include "engine/OutputGuard.h"
+#include "plugin/AssistRun.h"
 #include "plugin/ParameterIds.h"
 
 #include <atomic>
-#include <functional>
 
 class OrvaneProcessor : public juce::AudioProcessor, private juce::Timer, public juce::AudioProcessorValueTreeState::Listener
 {
@@ -52,48 +52,23 @@ public:
     kr::stereo::EngineParams readParams() const;
     std::array<double, 10> bandCentres() const;
 
-    // ASSIST: starts or restarts a run (message thread).
-    void startAssist();
-    // The answer law applied to the published band energies and the settings now in force.
-    kr::AssistEngine::Result computeAnswer() const;
     // One tick of the ASSIST run cycle; the 100 ms timer calls it.
     void runCycleTick();
-    // Samples a run must capture before it is judged.
-    int minimumCaptureCount() const { return (int) (captureSeconds * assist.sampleRate); }
-    // Stops the capture and judges what it holds: with less than a second captured short of
-    // the minimum count the run failed (no signal while the host played, else timed out);
-    // otherwise the capture's own judgement (full scale, silence, the answer).
-    kr::AssistEngine::Result judgeCapture();
-    // The run cycle reads this millisecond clock; tests and offline rendering drive their own.
-    void setClock (std::function<double()> clock) { nowMs = std::move (clock); }
 
     juce::AudioProcessorValueTreeState params;
     kr::stereo::ImageEngine engine;
 
-    // ASSIST state. The audio thread writes the host fields and the capture; the
-    // run fields below are message-thread values.
+    // ASSIST: the audio thread fills the capture; the run cycle watches and judges it.
     kr::AssistEngine assist;
-    std::atomic<double> hostBpm { 0.0 };
-    std::atomic<bool> hostPlaying { true };
-    std::atomic<bool> assistActive { false };
-    std::atomic<bool> runRequested { false }; // set by any thread when the host turns "assist_run" on
-    std::atomic<int> runGeneration { 0 };
-
-    static constexpr int runIdle = 0, runListening = 1;
-    double captureSeconds = 10.0;
-    double timeoutSeconds = 12.0;
-    double runStartMs = 0.0;
-    int runState = runIdle;
-    int answerCount = 0;
-    bool answerOk = false;
-    double answerWidth = 100.0;
+    kr::AssistRun assistRun;
 
     kr::OutputGuard outputGuard;
 
 private:
     void timerCallback() override;
     void readHostPosition();
-    void applyAnswer();
+    void applyAnswer (double width);
+    kr::AnswerInputs answerInputs() const;
 
     struct RawValues
     {
@@ -112,8 +87,6 @@ private:
         std::atomic<float>* pitch;
     };
     RawValues raw;
-    std::function<double()> nowMs = []
-    { return juce::Time::getMillisecondCounterHiRes(); };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvaneProcessor)
 };

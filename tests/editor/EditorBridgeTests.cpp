@@ -217,7 +217,7 @@ TEST_F (EditorBridge, ThePageIsAnsweredOnTheTickAfterItSaysItIsReady)
         tickTo (readyAt - 5);
         hostSets (ids::width, 150.0f); // a host change the slow page has not seen
         hostSets (ids::safe, 0.0f);
-        proc.startAssist(); // and a run it has not been told of
+        proc.assistRun.startAssist(); // and a run it has not been told of
         tickTo (readyAt);
         editor->handleEvent (event (orvane::page::readyBind, 1));
         EXPECT_FALSE (editor->isPageConfirmed());
@@ -246,9 +246,7 @@ TEST_F (EditorBridge, ThePageIsAnsweredOnTheTickAfterItSaysItIsReady)
             EXPECT_FALSE (t > readyAt && js == orvane::page::assistListeningJs);
 
         editor.reset();
-        proc.runState = OrvaneProcessor::runIdle;
-        proc.assistActive = false;
-        proc.assist.capturing = false;
+        proc.assistRun.cancel();
     }
 }
 
@@ -320,10 +318,7 @@ TEST_F (EditorBridge, AnOutcomeThePageMayHaveMissedIsDeliveredWhenItIsReady)
     const juce::String answer88 = "if(window.KR&&KR.assistResult)KR.assistResult({width:88,output:0});";
     auto finish = [this] (bool ok)
     {
-        proc.runState = OrvaneProcessor::runIdle;
-        proc.answerCount += 1;
-        proc.answerOk = ok;
-        proc.answerWidth = ok ? 87.5 : 0.0;
+        proc.assistRun.recordOutcome ({ ok ? kr::AssistEngine::answered : kr::AssistEngine::noSignal, ok ? 87.5f : 0.0f });
     };
     auto assistCalls = [this] (int t)
     {
@@ -348,7 +343,7 @@ TEST_F (EditorBridge, AnOutcomeThePageMayHaveMissedIsDeliveredWhenItIsReady)
     EXPECT_TRUE (assistCalls (71).empty());
 
     // An outcome sent to a confirmed page is not replayed either.
-    proc.startAssist();
+    proc.assistRun.startAssist();
     tick();
     finish (false);
     tick();
@@ -574,7 +569,7 @@ TEST_F (EditorBridge, UnknownBindsAndMalformedPayloadsDoNothing)
     EXPECT_TRUE (host.events.empty());
     EXPECT_FLOAT_EQ (plain (ids::width), 100.0f);
     EXPECT_TRUE (opened.empty());
-    EXPECT_EQ (proc.runState, OrvaneProcessor::runIdle);
+    EXPECT_EQ (proc.assistRun.status().state, kr::AssistRun::State::idle);
 }
 
 TEST_F (EditorBridge, OutputEditSwitchesMatchingOffAndTellsThePage)
@@ -663,7 +658,7 @@ TEST_F (EditorBridge, HostStartedRunIsAnnouncedOnce)
     tickTo (40);
     hostSets (ids::assistRun, 1.0f);
     proc.runCycleTick(); // the processor's own timer starts the run
-    ASSERT_EQ (proc.runState, OrvaneProcessor::runListening);
+    ASSERT_EQ (proc.assistRun.status().state, kr::AssistRun::State::listening);
     EXPECT_FLOAT_EQ (plain (ids::assistRun), 0.0f);
 
     tick (5);
@@ -680,24 +675,24 @@ TEST_F (EditorBridge, HostStartedRunIsAnnouncedOnce)
 TEST_F (EditorBridge, PageStartedRunIsNotAnnouncedAndCancelStopsIt)
 {
     tickTo (40);
-    const int answers = proc.answerCount;
+    const int answers = proc.assistRun.status().answerCount;
     editor->handleEvent (event ("assist.run", 1));
-    EXPECT_EQ (proc.runState, OrvaneProcessor::runListening);
-    EXPECT_TRUE (proc.assistActive.load());
+    EXPECT_EQ (proc.assistRun.status().state, kr::AssistRun::State::listening);
+    EXPECT_TRUE (proc.assistRun.active());
     EXPECT_TRUE (proc.assist.capturing.load());
     tick (3);
     for (const auto& [t, js] : evaluated)
         EXPECT_NE (js, orvane::page::assistListeningJs);
 
     editor->handleEvent (event ("assist.cancel", 1));
-    EXPECT_EQ (proc.runState, OrvaneProcessor::runIdle);
-    EXPECT_FALSE (proc.assistActive.load());
+    EXPECT_EQ (proc.assistRun.status().state, kr::AssistRun::State::idle);
+    EXPECT_FALSE (proc.assistRun.active());
     EXPECT_FALSE (proc.assist.capturing.load());
-    EXPECT_EQ (proc.answerCount, answers);
+    EXPECT_EQ (proc.assistRun.status().answerCount, answers);
     EXPECT_FLOAT_EQ (plain (ids::assistRun), 0.0f);
 
     // A run the host starts after a cancel is announced again.
-    proc.startAssist();
+    proc.assistRun.startAssist();
     const auto mark = evaluated.size();
     tick();
     int listening = 0;
@@ -718,25 +713,20 @@ TEST_F (EditorBridge, EachOutcomeReachesThePageOnce)
     };
     const juce::String answer88 = "if(window.KR&&KR.assistResult)KR.assistResult({width:88,output:0});";
 
-    proc.startAssist();
+    proc.assistRun.startAssist();
     tick();
-    proc.runState = OrvaneProcessor::runIdle;
-    proc.answerCount += 1;
-    proc.answerOk = true;
-    proc.answerWidth = 87.5;
+    proc.assistRun.recordOutcome ({ kr::AssistEngine::answered, 87.5f });
     tick (4);
     EXPECT_EQ (countOf (answer88), 1);
     EXPECT_EQ (scriptsOfTick (41).size(), 4u) << "meters, answer, bridge, embed fix";
     EXPECT_EQ (scriptsOfTick (41)[1], answer88);
 
     // The announcement was cleared with the outcome: the next host run is told again.
-    proc.startAssist();
+    proc.assistRun.startAssist();
     tick();
     EXPECT_EQ (countOf (orvane::page::assistListeningJs), 2);
 
-    proc.runState = OrvaneProcessor::runIdle;
-    proc.answerCount += 1;
-    proc.answerOk = false;
+    proc.assistRun.recordOutcome ({ kr::AssistEngine::noSignal, 0.0f });
     tick (3);
     EXPECT_EQ (countOf (orvane::page::assistIdleJs), 1);
     EXPECT_EQ (countOf (answer88), 1);
@@ -745,10 +735,9 @@ TEST_F (EditorBridge, EachOutcomeReachesThePageOnce)
 TEST (EditorOpening, OutcomesBeforeTheEditorAreNotReplayedAndARunningRunIsAnnouncedOnTick16)
 {
     OrvaneProcessor proc;
-    proc.answerCount = 3;
-    proc.answerOk = true;
-    proc.answerWidth = 120.0;
-    proc.startAssist();
+    for (int run = 0; run < 3; ++run)
+        proc.assistRun.recordOutcome ({ kr::AssistEngine::answered, 120.0f });
+    proc.assistRun.startAssist();
 
     WebUiEditor editor (proc);
     editor.stopTimer();

@@ -26,14 +26,14 @@ TEST (AssistFeed, BandEnergiesMeasureTheInputWhateverWidthTrimsAndSafeDo)
     Stereo sb = sa;
     runBlocks (*a, sa, wide, { 300 }, generation);
     runBlocks (*b, sb, narrow, { 300 }, generation);
-    EXPECT_EQ (0, std::memcmp (a->bandMidEnergy, b->bandMidEnergy, sizeof a->bandMidEnergy));
-    EXPECT_EQ (0, std::memcmp (a->bandSideEnergy, b->bandSideEnergy, sizeof a->bandSideEnergy));
+    EXPECT_EQ (0, std::memcmp (a->view().assist.bandMidEnergy, b->view().assist.bandMidEnergy, sizeof a->view().assist.bandMidEnergy));
+    EXPECT_EQ (0, std::memcmp (a->view().assist.bandSideEnergy, b->view().assist.bandSideEnergy, sizeof a->view().assist.bandSideEnergy));
     EXPECT_NE (sa.left, sb.left);
     for (int band = 0; band < 10; ++band)
     {
-        EXPECT_GT (a->bandSideEnergy[band], 0.0);
-        EXPECT_EQ (a->publishedMidEnergy (band), a->bandMidEnergy[band]);
-        EXPECT_EQ (a->publishedSideEnergy (band), a->bandSideEnergy[band]);
+        EXPECT_GT (a->view().assist.bandSideEnergy[band], 0.0);
+        EXPECT_EQ (a->publishedMidEnergy (band), a->view().assist.bandMidEnergy[band]);
+        EXPECT_EQ (a->publishedSideEnergy (band), a->view().assist.bandSideEnergy[band]);
     }
 }
 
@@ -46,23 +46,23 @@ TEST (AssistFeed, ANewGenerationRestartsTheSumsAtTheFirstBlockThatSeesIt)
     Stereo s = uncorrelatedNoise (48000, 22);
     runBlocks (*engine, s, p, { 512 }, generation, 0, 24000);
     double midBefore[10];
-    std::memcpy (midBefore, engine->bandMidEnergy, sizeof midBefore);
+    std::memcpy (midBefore, engine->view().assist.bandMidEnergy, sizeof midBefore);
 
     // The first run never ended; the second starts anyway.
     generation.store (2, std::memory_order_release);
     runBlocks (*engine, s, p, { 256 }, generation, 24000, 24256);
-    EXPECT_EQ (engine->seenGeneration, 2);
+    EXPECT_EQ (engine->view().assist.seenGeneration, 2);
 
     // The raw-side filters restart from rest, so the side sums equal those of an
     // engine that only ever heard this block.
     auto fresh = preparedEngine (48000.0, p);
     Stereo block = uncorrelatedNoise (48000, 22);
     runBlocks (*fresh, block, p, { 256 }, generation, 24000, 24256);
-    EXPECT_EQ (0, std::memcmp (engine->bandSideEnergy, fresh->bandSideEnergy, sizeof fresh->bandSideEnergy));
+    EXPECT_EQ (0, std::memcmp (engine->view().assist.bandSideEnergy, fresh->view().assist.bandSideEnergy, sizeof fresh->view().assist.bandSideEnergy));
     for (int band = 0; band < 10; ++band)
     {
-        EXPECT_LT (engine->bandMidEnergy[band], midBefore[band]) << band;
-        EXPECT_EQ (engine->publishedSideEnergy (band), fresh->bandSideEnergy[band]);
+        EXPECT_LT (engine->view().assist.bandMidEnergy[band], midBefore[band]) << band;
+        EXPECT_EQ (engine->publishedSideEnergy (band), fresh->view().assist.bandSideEnergy[band]);
     }
 }
 
@@ -76,7 +76,7 @@ TEST (AssistFeed, SumsAndCopiesStandStillOutsideARunAndSurviveAReset)
     runBlocks (*engine, s, p, { 512 }, generation, 0, 4096);
     for (int band = 0; band < 10; ++band)
     {
-        EXPECT_EQ (engine->bandMidEnergy[band], 0.0);
+        EXPECT_EQ (engine->view().assist.bandMidEnergy[band], 0.0);
         EXPECT_EQ (engine->publishedMidEnergy (band), 0.0);
     }
 
@@ -98,6 +98,6 @@ TEST (AssistFeed, SumsAndCopiesStandStillOutsideARunAndSurviveAReset)
     {
         EXPECT_EQ (engine->publishedMidEnergy (band), mid[band]);
         EXPECT_EQ (engine->publishedSideEnergy (band), side[band]);
-        EXPECT_EQ (engine->bandMidEnergy[band], mid[band]);
+        EXPECT_EQ (engine->view().assist.bandMidEnergy[band], mid[band]);
     }
 }

@@ -149,25 +149,17 @@ public:
 class GuardedHost
 {
 public:
-    GuardedHost (double sampleRate, int blockSize, const EngineParams& p)
+    GuardedHost (double sampleRate, const EngineParams& p)
         : params (p)
     {
-        prepareToPlay (sampleRate, blockSize);
-    }
-
-    double getSampleRate() const noexcept { return rate; }
-    int getBlockSize() const noexcept { return block; }
-    void prepareToPlay (double sampleRate, int blockSize)
-    {
-        rate = sampleRate;
-        block = blockSize;
         engine->prepare (sampleRate, params);
     }
-    void reset() { engine->reset(); }
 
     void processBlock (FakeBuffer& buffer)
     {
-        kr::OutputGuard::Scope<FakeBuffer, GuardedHost> scope (guard, buffer, *this);
+        auto restart = [this]
+        { engine->restart (params); };
+        kr::OutputGuard::Scope scope (guard, buffer, restart);
         if (buffer.getNumChannels() < 2 || buffer.getNumSamples() < 1)
             return;
         engine->process (buffer.channel (0), buffer.channel (1), buffer.getNumSamples(), params, generation);
@@ -177,10 +169,6 @@ public:
     kr::OutputGuard guard;
     EngineParams params;
     std::atomic<int> generation { 0 };
-
-private:
-    double rate = 0.0;
-    int block = 0;
 };
 
 } // namespace orvane::test

@@ -22,21 +22,21 @@ TEST (Governor, HoldsAVeryWideMixNearZeroCorrelationAndReleasesToExactlyOne)
     // 10 ms attack at the control rate: clearly held after 30 ms.
     run (*engine, s, p, 480, 0, 1440);
     for (int b = 1; b < 10; ++b)
-        EXPECT_LT (engine->heldGain[b], 0.8) << b;
+        EXPECT_LT (engine->view().governor.heldGain[b], 0.8) << b;
 
     run (*engine, s, p, 480, 1440, 48000 * 2);
     for (int b = 0; b < 10; ++b)
     {
-        EXPECT_LT (engine->heldGain[b], 0.75) << b;
+        EXPECT_LT (engine->view().governor.heldGain[b], 0.75) << b;
         // Unlimited, 220 % on this mix reads (1 - 4.84)/(1 + 4.84) = -0.66. The lowest
         // bands see few cycles per 50 ms meter window and wander more around 0.
         if (b >= 3)
             EXPECT_NEAR (meter (engine->meters.bandCorr[b]), 0.0, 0.15) << b;
         else
             EXPECT_GT (meter (engine->meters.bandCorr[b]), -0.45f) << b;
-        EXPECT_EQ (meter (engine->meters.bandHeld[b]), static_cast<float> (engine->heldGain[b]));
-        EXPECT_GE (engine->trimLog[b], std::log (0.8));
-        EXPECT_LE (engine->trimLog[b], std::log (1.3));
+        EXPECT_EQ (meter (engine->meters.bandHeld[b]), static_cast<float> (engine->view().governor.heldGain[b]));
+        EXPECT_GE (engine->view().governor.trimLog[b], std::log (0.8));
+        EXPECT_LE (engine->view().governor.trimLog[b], std::log (1.3));
     }
     EXPECT_LT (meter (engine->meters.given), 160.0f);
     EXPECT_GT (meter (engine->meters.given), 80.0f);
@@ -45,15 +45,15 @@ TEST (Governor, HoldsAVeryWideMixNearZeroCorrelationAndReleasesToExactlyOne)
     p.safe = false;
     run (*engine, s, p, 480, 48000 * 2, 48000 * 2 + 24000);
     for (int b = 0; b < 10; ++b)
-        EXPECT_LT (engine->heldGain[b], 1.0) << b;
+        EXPECT_LT (engine->view().governor.heldGain[b], 1.0) << b;
     run (*engine, s, p, 480, 48000 * 2 + 24000, 48000 * 8);
     for (int b = 0; b < 10; ++b)
     {
-        EXPECT_EQ (engine->heldGain[b], 1.0) << b;
-        EXPECT_EQ (engine->bandGain[b], 1.0) << b;
-        EXPECT_EQ (engine->bandGainTarget[b], 1.0) << b;
-        EXPECT_EQ (engine->bandGainStep[b], 0.0) << b;
-        EXPECT_NEAR (engine->trimLog[b], 0.0, 1e-4) << b;
+        EXPECT_EQ (engine->view().governor.heldGain[b], 1.0) << b;
+        EXPECT_EQ (engine->view().split.bandGain[b], 1.0) << b;
+        EXPECT_EQ (engine->view().split.bandGainTarget[b], 1.0) << b;
+        EXPECT_EQ (engine->view().split.bandGainStep[b], 0.0) << b;
+        EXPECT_NEAR (engine->view().governor.trimLog[b], 0.0, 1e-4) << b;
         EXPECT_EQ (meter (engine->meters.bandHeld[b]), 1.0f);
         EXPECT_LT (meter (engine->meters.bandCorr[b]), -0.5f) << b;
     }
@@ -75,7 +75,7 @@ TEST (Governor, AntiPhaseInputLosesItsSideWithSafeOn)
     EXPECT_LT (rms (s.left, 24000, 48000), 0.05 * rms (input.left, 24000, 48000));
     EXPECT_LT (rms (s.right, 24000, 48000), 0.05 * rms (input.right, 24000, 48000));
     for (int b = 0; b < 10; ++b)
-        EXPECT_LT (engine->heldGain[b], 0.01) << b;
+        EXPECT_LT (engine->view().governor.heldGain[b], 0.01) << b;
 
     p.safe = false;
     engine->prepare (48000.0, p);
@@ -95,7 +95,7 @@ TEST (Governor, MonoInputIsNeverHeldAndReadsFullyCorrelated)
     run (*engine, s, p, 256);
     for (int b = 0; b < 10; ++b)
     {
-        EXPECT_EQ (engine->heldGain[b], 1.0);
+        EXPECT_EQ (engine->view().governor.heldGain[b], 1.0);
         EXPECT_EQ (meter (engine->meters.bandCorr[b]), 1.0f);
     }
     EXPECT_GT (meter (engine->meters.correlation), 0.999f);
@@ -115,7 +115,7 @@ TEST (Governor, LetsGoOfEveryBandWhileAssistListens)
     std::atomic<int> generation { 1 };
     runBlocks (*engine, s, p, { 512 }, generation);
     for (int b = 0; b < 10; ++b)
-        EXPECT_EQ (engine->heldGain[b], 1.0);
+        EXPECT_EQ (engine->view().governor.heldGain[b], 1.0);
     for (int b = 3; b < 10; ++b)
         EXPECT_LT (meter (engine->meters.bandCorr[b]), -0.5f) << b;
 }
@@ -131,7 +131,7 @@ TEST (Governor, UncorrelatedNoiseAtFullWidthIsHeldOnlySlightly)
     {
         run (*engine, s, p, 512, pos, pos + 512);
         for (int b = 7; b < 10; ++b)
-            lowest = std::min (lowest, engine->heldGain[b]);
+            lowest = std::min (lowest, engine->view().governor.heldGain[b]);
     }
     EXPECT_GT (lowest, 0.85);
     EXPECT_GT (meter (engine->meters.given), 95.0f);

@@ -19,7 +19,7 @@ TEST (Meters, MonoLossReadsMinus3dBForEqualMidAndSideEnergy)
     run (*engine, s, p);
     EXPECT_NEAR (meter (engine->meters.monoLoss), -3.0103f, 0.1f);
     EXPECT_NEAR (meter (engine->meters.correlation), 0.0f, 0.1f);
-    EXPECT_EQ (engine->ringIndex, (48000 * 4 / 4800) % 29);
+    EXPECT_EQ (engine->view().governor.ringIndex, (48000 * 4 / 4800) % 29);
 }
 
 TEST (Meters, SilenceAfterSignalKeepsTheCorrelationAndResetKeepsItToo)

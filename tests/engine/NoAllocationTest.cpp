@@ -32,7 +32,7 @@ TEST (NoAllocation, TheCounterSeesAllocations)
     EXPECT_EQ (counted, 2);
 }
 
-TEST (NoAllocation, ProcessRetunePrepareAndResetNeverAllocate)
+TEST (NoAllocation, ProcessRetunePrepareRestartAndResetNeverAllocate)
 {
     auto engine = preparedEngine (48000.0, EngineParams {});
     Stereo s = partlyCorrelatedNoise (48000, 26);
@@ -63,6 +63,8 @@ TEST (NoAllocation, ProcessRetunePrepareAndResetNeverAllocate)
             engine->reset();
         if (block == 180)
             engine->prepare (48000.0, p);
+        if (block == 190)
+            engine->restart (p); // the output guard's recovery
     }
     // A MONO BELOW glide to its end, where the filter is designed once more.
     EngineParams settle;
@@ -70,5 +72,5 @@ TEST (NoAllocation, ProcessRetunePrepareAndResetNeverAllocate)
     for (pos = 0; pos + 512 <= s.size(); pos += 512)
         engine->process (s.left.data() + pos, s.right.data() + pos, 512, settle, generation);
     EXPECT_EQ (scope.count(), 0);
-    EXPECT_EQ (engine->monoBelowCutoff, 80.0);
+    EXPECT_EQ (engine->view().split.monoBelowCutoff, 80.0);
 }

@@ -38,47 +38,27 @@ TEST (OutputGuard, TripsOnNonFiniteSamplesAndMagnitudesAbove1000)
     }
 }
 
-namespace
+TEST (OutputGuard, ScopeSilencesTheBlockThenRecoversOnce)
 {
-
-struct RecordingProcessor
-{
-    double rate = 44100.0;
-    int block = 0;
-    std::vector<std::string> calls;
-
-    double getSampleRate() const { return rate; }
-    int getBlockSize() const { return block; }
-    void prepareToPlay (double sampleRate, int blockSize)
-    {
-        calls.push_back ("prepare " + std::to_string (static_cast<int> (sampleRate)) + " " + std::to_string (blockSize));
-    }
-    void reset() { calls.push_back ("reset"); }
-};
-
-} // namespace
-
-TEST (OutputGuard, ScopeSilencesTheBlockThenRepreparesAtLeast16SamplesAndResets)
-{
-    struct Case
-    {
-        int channels, blockSize;
-        std::string prepared;
-    };
-    for (const Case& c : { Case { 2, 8, "prepare 44100 16" }, Case { 2, 512, "prepare 44100 512" },
-             Case { 1, 0, "prepare 44100 16" } })
+    for (int channels : { 2, 1 })
     {
         OutputGuard guard;
-        FakeBuffer buffer (c.channels, 32);
+        FakeBuffer buffer (channels, 32);
         for (auto& channel : buffer.data)
             std::fill (channel.begin(), channel.end(), 0.25f);
         buffer.data[0][5] = std::numeric_limits<float>::quiet_NaN();
-        RecordingProcessor processor;
-        processor.block = c.blockSize;
+        int recoveries = 0;
+        int clearsBeforeRecovery = -1;
+        auto recover = [&]
         {
-            OutputGuard::Scope<FakeBuffer, RecordingProcessor> scope (guard, buffer, processor);
+            ++recoveries;
+            clearsBeforeRecovery = buffer.clearCount;
+        };
+        {
+            OutputGuard::Scope scope (guard, buffer, recover);
         }
-        EXPECT_EQ (processor.calls, (std::vector<std::string> { c.prepared, "reset" }));
+        EXPECT_EQ (recoveries, 1) << channels;
+        EXPECT_EQ (clearsBeforeRecovery, 1) << "the block is silent before the restart";
         EXPECT_EQ (buffer.clearCount, 1);
         for (const auto& channel : buffer.data)
             for (float x : channel)
@@ -94,11 +74,14 @@ TEST (OutputGuard, ScopeLeavesACleanBlockAlone)
     buffer.data[1][7] = 1000.0f;
     buffer.data[0][3] = -0.5f;
     const auto before = buffer.data;
-    RecordingProcessor processor;
+    int recoveries = 0;
+    auto recover = [&]
+    { ++recoveries; };
     {
-        OutputGuard::Scope<FakeBuffer, RecordingProcessor> scope (guard, buffer, processor);
+        OutputGuard::Scope scope (guard, buffer, recover);
     }
-    EXPECT_TRUE (processor.calls.empty());
+    EXPECT_EQ (recoveries, 0);
+    EXPECT_EQ (guard.tripCount, 0u);
     EXPECT_EQ (buffer.clearCount, 0);
     EXPECT_EQ (buffer.data, before);
 }
@@ -107,7 +90,7 @@ TEST (OutputGuard, NaNInputCostsOneSilentBlockAndAFullRestart)
 {
     EngineParams p;
     p.width = 200.0;
-    GuardedHost host (48000.0, 256, p);
+    GuardedHost host (48000.0, p);
     Noise noise (24);
     auto fill = [&] (FakeBuffer& buffer)
     {
@@ -121,7 +104,7 @@ TEST (OutputGuard, NaNInputCostsOneSilentBlockAndAFullRestart)
         fill (buffer);
         host.processBlock (buffer);
     }
-    ASSERT_LT (host.engine->heldGain[6], 1.0);
+    ASSERT_LT (host.engine->view().governor.heldGain[6], 1.0);
 
     FakeBuffer poisoned (2, 256);
     fill (poisoned);
@@ -134,15 +117,53 @@ TEST (OutputGuard, NaNInputCostsOneSilentBlockAndAFullRestart)
     // Clean filters, unlimited bands, fresh meters.
     for (int b = 0; b < 10; ++b)
     {
-        EXPECT_EQ (host.engine->heldGain[b], 1.0);
-        EXPECT_EQ (host.engine->midBand.s1[0][b], 0.0);
+        EXPECT_EQ (host.engine->view().governor.heldGain[b], 1.0);
+        EXPECT_EQ (host.engine->view().tuning.midBand.s1[0][b], 0.0);
         EXPECT_EQ (host.engine->meters.bandCorr[b].load(), 1.0f);
     }
-    EXPECT_EQ (host.getBlockSize(), 256);
 
     FakeBuffer next (2, 256);
     fill (next);
     host.processBlock (next);
     EXPECT_EQ (host.guard.tripCount, 1u);
     EXPECT_GT (rms (next.data[0], 0, 256), 0.05);
+}
+
+TEST (OutputGuard, RestartIsAPrepareAtTheRateTheEngineHas)
+{
+    // After audio that held bands, retuned and glided, a restart with new settings
+    // must leave the engine exactly as a prepare at its rate does: the two then
+    // sound the same, sample for sample, and show the same meters.
+    EngineParams before;
+    before.width = 220.0;
+    before.monoBelow = 300.0;
+    EngineParams after;
+    after.width = 140.0;
+    after.trimHigh = 30.0;
+    after.outputDb = -4.0;
+    after.audition = 1;
+    after.centres = kr::stereo::computeBandCentres (1.0f, 4.0f, 1.0f);
+
+    auto prepared = preparedEngine (44100.0, before);
+    auto restarted = preparedEngine (44100.0, before);
+    Stereo a = partlyCorrelatedNoise (44100, 33);
+    Stereo b = a;
+    run (*prepared, a, before, 441, 0, 22050);
+    run (*restarted, b, before, 441, 0, 22050);
+    ASSERT_LT (restarted->view().governor.heldGain[5], 0.99);
+
+    prepared->prepare (44100.0, after);
+    restarted->restart (after);
+    run (*prepared, a, after, 300, 22050, 44100);
+    run (*restarted, b, after, 300, 22050, 44100);
+    EXPECT_EQ (a.left, b.left);
+    EXPECT_EQ (a.right, b.right);
+    EXPECT_EQ (restarted->view().tuning.sampleRate, 44100.0);
+    for (int band = 0; band < 10; ++band)
+    {
+        EXPECT_EQ (restarted->meters.bandCorr[band].load(), prepared->meters.bandCorr[band].load());
+        EXPECT_EQ (restarted->meters.bandHeld[band].load(), prepared->meters.bandHeld[band].load());
+    }
+    EXPECT_EQ (restarted->meters.correlation.load(), prepared->meters.correlation.load());
+    EXPECT_EQ (restarted->meters.monoLoss.load(), prepared->meters.monoLoss.load());
 }

@@ -22,7 +22,7 @@ TEST (OutputStage, LevelMatchSettlesAtTheInverseSideGain)
         run (*engine, s, p, 512, 0, 48000);
         p.width = c.width;
         run (*engine, s, p, 512, 48000, s.size());
-        EXPECT_NEAR (std::sqrt (engine->inEnergy / engine->outEnergy), c.expected, 0.03);
+        EXPECT_NEAR (std::sqrt (engine->view().output.inEnergy / engine->view().output.outEnergy), c.expected, 0.03);
         const double outLevel = std::hypot (rms (s.left, 48000 * 8, s.size()), rms (s.right, 48000 * 8, s.size()));
         const double inLevel = std::hypot (rms (input.left, 48000 * 8, s.size()), rms (input.right, 48000 * 8, s.size()));
         EXPECT_NEAR (outLevel / inLevel, 1.0, 0.05);
@@ -62,12 +62,12 @@ TEST (OutputStage, AuditionSwitchCrossFadesOverAbout5ms)
     Stereo s = uncorrelatedNoise (48000, 18);
     p.audition = 1;
     run (*engine, s, p, 240, 0, 240); // 5 ms: one time constant
-    EXPECT_NEAR (engine->auditionSideLeft, std::exp (-1.0), 1e-9);
-    EXPECT_NEAR (engine->auditionSideRight, -std::exp (-1.0), 1e-9);
-    EXPECT_EQ (engine->auditionMid, 1.0);
+    EXPECT_NEAR (engine->view().output.auditionSideLeft, std::exp (-1.0), 1e-9);
+    EXPECT_NEAR (engine->view().output.auditionSideRight, -std::exp (-1.0), 1e-9);
+    EXPECT_EQ (engine->view().output.auditionMid, 1.0);
     run (*engine, s, p, 240, 240, 24000);
-    EXPECT_EQ (engine->auditionSideLeft, 0.0);
-    EXPECT_EQ (engine->auditionSideRight, 0.0);
+    EXPECT_EQ (engine->view().output.auditionSideLeft, 0.0);
+    EXPECT_EQ (engine->view().output.auditionSideRight, 0.0);
 }
 
 TEST (OutputStage, OutputGainGlidesWithA20msTimeConstant)
@@ -78,9 +78,9 @@ TEST (OutputStage, OutputGainGlidesWithA20msTimeConstant)
     p.outputDb = -12.0;
     const double target = std::pow (10.0, -12.0 / 20.0);
     run (*engine, s, p, 960, 0, 960);
-    EXPECT_NEAR (engine->outputGain, target + (1.0 - target) * std::exp (-1.0), 1e-9);
+    EXPECT_NEAR (engine->view().output.outputGain, target + (1.0 - target) * std::exp (-1.0), 1e-9);
     run (*engine, s, p, 960, 960, 48000);
-    EXPECT_EQ (engine->outputGain, target);
+    EXPECT_EQ (engine->view().output.outputGain, target);
 }
 
 TEST (OutputStage, SwitchingTheMatchOffFadesItOutLinearlyIn20ms)
@@ -92,9 +92,9 @@ TEST (OutputStage, SwitchingTheMatchOffFadesItOutLinearlyIn20ms)
     run (*engine, s, p, 512, 0, 24000);
     p.autoMatch = false;
     run (*engine, s, p, 480, 24000, 24480);
-    EXPECT_NEAR (engine->matchOn, 0.5, 1e-12);
+    EXPECT_NEAR (engine->view().output.matchOn, 0.5, 1e-12);
     run (*engine, s, p, 490, 24480, 24970);
-    EXPECT_EQ (engine->matchOn, 0.0);
+    EXPECT_EQ (engine->view().output.matchOn, 0.0);
     run (*engine, s, p, 480, 24970, 48000);
-    EXPECT_EQ (engine->matchOn, 0.0);
+    EXPECT_EQ (engine->view().output.matchOn, 0.0);
 }

@@ -23,31 +23,31 @@ double glide (double v, double t, double c)
 
 struct PlainChain
 {
-    explicit PlainChain (const ImageEngine& e)
-        : e (e)
+    explicit PlainChain (const ImageEngine& engine)
+        : e (engine.view())
     {
-        hp = e.monoBelowHighpass;
-        regionLp = e.regionLowpass;
-        regionHp = e.regionHighpass;
+        hp = e.split.monoBelowHighpass;
+        regionLp = e.tuning.regionLowpass;
+        regionHp = e.tuning.regionHighpass;
         for (int k = 0; k < 9; ++k)
-            xo[k] = e.crossoverLowpass.section (k);
+            xo[k] = e.tuning.crossoverLowpass.section (k);
         for (int b = 0; b < 10; ++b)
             for (int st = 0; st < 2; ++st)
             {
-                mid[b][st] = e.midBand.section (b, st);
-                pre[b][st] = e.preBand.section (b, st);
-                post[b][st] = e.postBand.section (b, st);
-                raw[b][st] = e.rawSideBand.section (b, st);
+                mid[b][st] = e.tuning.midBand.section (b, st);
+                pre[b][st] = e.tuning.preBand.section (b, st);
+                post[b][st] = e.tuning.postBand.section (b, st);
+                raw[b][st] = e.tuning.rawSideBand.section (b, st);
             }
-        cutoff = designed = e.monoBelowCutoff;
-        mbOn = e.monoBelowOn;
+        cutoff = designed = e.split.monoBelowCutoff;
+        mbOn = e.split.monoBelowOn;
         for (int r = 0; r < 3; ++r)
-            w[r] = e.regionWidth[r];
-        outGain = e.outputGain;
-        matchOn = e.matchOn;
-        aMid = e.auditionMid;
-        aL = e.auditionSideLeft;
-        aR = e.auditionSideRight;
+            w[r] = e.split.regionWidth[r];
+        outGain = e.output.outputGain;
+        matchOn = e.output.matchOn;
+        aMid = e.output.auditionMid;
+        aL = e.output.auditionSideLeft;
+        aR = e.output.auditionSideRight;
     }
 
     static double band (Biquad (&s)[2], double x) { return s[1].process (s[0].process (x)); }
@@ -62,15 +62,15 @@ struct PlainChain
             double a = 1.0;
             if (active && preE[b] > 0.0 && midE[b] + preE[b] > 1e-12)
                 a = std::min (std::sqrt (midE[b] / preE[b]), 1.0);
-            heldGain[b] += (a - heldGain[b]) * (a < heldGain[b] ? e.attackCoeff : e.releaseCoeff);
+            heldGain[b] += (a - heldGain[b]) * (a < heldGain[b] ? e.governor.attackCoeff : e.governor.releaseCoeff);
             if (std::abs (1.0 - heldGain[b]) < 1e-6 && a >= 1.0)
                 heldGain[b] = 1.0;
             held = held || heldGain[b] < 1.0;
             if (heldGain[b] < 0.99 && midE[b] > 1e-12 && postE[b] > 1e-12)
-                trim[b] = std::clamp (trim[b] + e.trimCoeff * std::log (std::clamp (std::sqrt (midE[b] / postE[b]), 0.5, 2.0)),
+                trim[b] = std::clamp (trim[b] + e.governor.trimCoeff * std::log (std::clamp (std::sqrt (midE[b] / postE[b]), 0.5, 2.0)),
                     std::log (0.8), std::log (1.3));
             else
-                trim[b] = trim[b] - trim[b] * e.trimCoeff;
+                trim[b] = trim[b] - trim[b] * e.governor.trimCoeff;
             t[b] = std::min (std::exp (trim[b]) * heldGain[b], 1.0);
         }
         for (int b = 0; b < 10; ++b)
@@ -87,7 +87,7 @@ struct PlainChain
                 {
                     double row = 0.0;
                     for (int k = 0; k < 10; ++k)
-                        row += e.overlap[b][j][k] * out[k];
+                        row += e.tuning.overlap[b][j][k] * out[k];
                     q += out[j] * row;
                 }
                 next[b] = std::clamp (out[b] * t[b] / std::sqrt (std::max (q, 1e-12)), 0.0, 1.0);
@@ -111,12 +111,12 @@ struct PlainChain
         const double aRT = p.audition == 0 ? -1.0 : p.audition == 1 ? 0.0
                                                                     : 1.0;
 
-        cutoff = cutoff + (cutoffTarget - cutoff) * (1.0 - std::pow (1.0 - e.paramSmooth, n));
+        cutoff = cutoff + (cutoffTarget - cutoff) * (1.0 - std::pow (1.0 - e.split.paramSmooth, n));
         if (std::abs (cutoffTarget - cutoff) <= 0.001)
             cutoff = cutoffTarget;
         if (cutoff != designed && (cutoff == cutoffTarget || std::abs (cutoff - designed) > 0.001))
         {
-            hp.setHighpass (std::min (cutoff, 0.45 * e.sampleRate), e.sampleRate);
+            hp.setHighpass (std::min (cutoff, 0.45 * e.tuning.sampleRate), e.tuning.sampleRate);
             designed = cutoff;
         }
 
@@ -134,13 +134,13 @@ struct PlainChain
                 }
             }
             phase = (phase + 1) % 32;
-            mbOn = toward (mbOn, mbTarget, e.rampStep);
+            mbOn = toward (mbOn, mbTarget, e.split.rampStep);
             const double xL = left[i], xR = right[i];
             const double M = (xL + xR) * 0.5, S = (xL - xR) * 0.5;
             const double h = hp.process (S);
             const double S1 = S + (h - S) * mbOn;
             for (int r = 0; r < 3; ++r)
-                w[r] = glide (w[r], regionTarget[r], e.paramSmooth);
+                w[r] = glide (w[r], regionTarget[r], e.split.paramSmooth);
             const double lo = regionLp.process (S1);
             const double hi = regionHp.process (S1);
             const double S2 = w[1] * S1 + (w[0] - w[1]) * lo + (w[2] - w[1]) * hi;
@@ -152,10 +152,10 @@ struct PlainChain
             for (int b = 0; b < 10; ++b)
             {
                 const double m = band (mid[b], M), pp = band (pre[b], S2), q = band (post[b], S3);
-                midE[b] += e.meterCoeff * (m * m - midE[b]);
-                preE[b] += e.meterCoeff * (pp * pp - preE[b]);
-                postE[b] += e.meterCoeff * (q * q - postE[b]);
-                cross[b] += e.meterCoeff * (m * q - cross[b]);
+                midE[b] += e.governor.meterCoeff * (m * m - midE[b]);
+                preE[b] += e.governor.meterCoeff * (pp * pp - preE[b]);
+                postE[b] += e.governor.meterCoeff * (q * q - postE[b]);
+                cross[b] += e.governor.meterCoeff * (m * q - cross[b]);
                 if (p.assistActive)
                 {
                     const double r = band (raw[b], S);
@@ -163,23 +163,23 @@ struct PlainChain
                     sumSide[b] += r * r;
                 }
             }
-            inE += e.matchCoeff * (M * M + S * S - inE);
-            outE += e.matchCoeff * (M * M + S3 * S3 - outE);
+            inE += e.output.matchCoeff * (M * M + S * S - inE);
+            outE += e.output.matchCoeff * (M * M + S3 * S3 - outE);
             double match = 1.0;
             if (outE > 1e-14 && inE > 1e-14)
-                match = std::clamp (std::sqrt (inE / outE), e.matchMin, e.matchMax);
-            matchOn = toward (matchOn, matchTarget, e.rampStep);
-            outGain = glide (outGain, gainTarget, e.paramSmooth);
+                match = std::clamp (std::sqrt (inE / outE), e.output.matchMin, e.output.matchMax);
+            matchOn = toward (matchOn, matchTarget, e.split.rampStep);
+            outGain = glide (outGain, gainTarget, e.split.paramSmooth);
             const double g = ((match - 1.0) * matchOn + 1.0) * outGain;
-            aMid = glide (aMid, aMidT, e.auditionCoeff);
-            aL = glide (aL, aLT, e.auditionCoeff);
-            aR = glide (aR, aRT, e.auditionCoeff);
+            aMid = glide (aMid, aMidT, e.output.auditionCoeff);
+            aL = glide (aL, aLT, e.output.auditionCoeff);
+            aR = glide (aR, aRT, e.output.auditionCoeff);
             left[i] = static_cast<float> (g * (S3 * aL + M * aMid));
             right[i] = static_cast<float> (g * (S3 * aR + M * aMid));
         }
     }
 
-    const ImageEngine& e;
+    const ImageEngine::View e;
     EngineParams p;
     Biquad hp, regionLp, regionHp, xo[9], mid[10][2], pre[10][2], post[10][2], raw[10][2];
     double cutoff, designed, mbOn, w[3], outGain, matchOn, aMid, aL, aR;
@@ -233,10 +233,10 @@ TEST (ReferenceChain, EngineMatchesThePlainSampleBySampleChainBitForBit)
     }
     for (int band = 0; band < 10; ++band)
     {
-        EXPECT_EQ (engine->heldGain[band], plain.heldGain[band]);
-        EXPECT_EQ (engine->trimLog[band], plain.trim[band]);
-        EXPECT_EQ (engine->midPostCross[band], plain.cross[band]);
-        EXPECT_EQ (engine->bandSideEnergy[band], plain.sumSide[band]);
-        EXPECT_EQ (engine->bandMidEnergy[band], plain.sumMid[band]);
+        EXPECT_EQ (engine->view().governor.heldGain[band], plain.heldGain[band]);
+        EXPECT_EQ (engine->view().governor.trimLog[band], plain.trim[band]);
+        EXPECT_EQ (engine->view().governor.midPostCross[band], plain.cross[band]);
+        EXPECT_EQ (engine->view().assist.bandSideEnergy[band], plain.sumSide[band]);
+        EXPECT_EQ (engine->view().assist.bandMidEnergy[band], plain.sumMid[band]);
     }
 }

@@ -14,9 +14,9 @@ TEST (Retune, FixedGridCrossoversAreGeometricMeansOfTheCentres)
     auto engine = preparedEngine (48000.0, EngineParams {});
     const double expected[9] { 44.194, 88.388, 176.777, 353.553, 707.107, 1414.214, 2828.427, 5656.854, 11313.708 };
     for (int k = 0; k < 9; ++k)
-        EXPECT_NEAR (engine->crossovers[k], expected[k], 1e-3) << k;
+        EXPECT_NEAR (engine->view().tuning.crossovers[k], expected[k], 1e-3) << k;
     for (int b = 0; b < 10; ++b)
-        EXPECT_EQ (engine->clampedCentres[b], kr::stereo::fixedBandCentres[static_cast<std::size_t> (b)]);
+        EXPECT_EQ (engine->view().tuning.clampedCentres[b], kr::stereo::fixedBandCentres[static_cast<std::size_t> (b)]);
 }
 
 TEST (Retune, CentresAndCrossoversStayBelowNyquist)
@@ -39,20 +39,21 @@ TEST (Retune, CentresAndCrossoversStayBelowNyquist)
         EngineParams p;
         p.centres = computeBandCentres (c.tuneOn, c.key, c.pitch);
         auto engine = preparedEngine (c.fs, p);
-        EXPECT_EQ (engine->clampedCentres[9], c.band9);
+        EXPECT_EQ (engine->view().tuning.clampedCentres[9], c.band9);
         for (int k = 0; k < 9; ++k)
         {
-            EXPECT_LE (engine->crossovers[k], 0.45 * c.fs);
-            const Biquad s = engine->crossoverLowpass.section (k);
+            EXPECT_LE (engine->view().tuning.crossovers[k], 0.45 * c.fs);
+            const Biquad s = engine->view().tuning.crossoverLowpass.section (k);
             // Unity gain at DC: the crossovers are sound low-passes even at the limit.
             EXPECT_NEAR ((s.b0 + s.b1 + s.b2) / (1.0 + s.a1 + s.a2), 1.0, 1e-9);
         }
         for (int b = 0; b < 10; ++b)
         {
-            const Biquad s = engine->midBand.section (b, 0);
+            const Biquad s = engine->view().tuning.midBand.section (b, 0);
             EXPECT_TRUE (std::isfinite (s.b0) && std::isfinite (s.a1) && std::isfinite (s.a2));
             // All eight sections of a band share one design.
-            for (const auto* bank : { &engine->preBand, &engine->postBand, &engine->rawSideBand })
+            const auto& tuning = engine->view().tuning;
+            for (const auto* bank : { &tuning.preBand, &tuning.postBand, &tuning.rawSideBand })
             {
                 EXPECT_EQ (bank->b0[b], s.b0);
                 EXPECT_EQ (bank->b2[b], s.b2);
@@ -78,15 +79,15 @@ TEST (Retune, OverlapMatricesAreSymmetricAndUnitGainsGiveUnitPower)
                 for (int j = 0; j < 10; ++j)
                     for (int k = 0; k < 10; ++k)
                     {
-                        EXPECT_EQ (engine->overlap[b][j][k], engine->overlap[b][k][j]);
-                        EXPECT_EQ (engine->overlapByBand[j][k][b], engine->overlap[b][j][k]);
-                        form += engine->overlap[b][j][k];
+                        EXPECT_EQ (engine->view().tuning.overlap[b][j][k], engine->view().tuning.overlap[b][k][j]);
+                        EXPECT_EQ (engine->view().tuning.overlapByBand[j][k][b], engine->view().tuning.overlap[b][j][k]);
+                        form += engine->view().tuning.overlap[b][j][k];
                     }
                 EXPECT_NEAR (form, 1.0, 1e-9) << "band " << b;
                 // A band's own gain weighs in its matrix, unless low rates pile the
                 // top bands onto one frequency.
                 if (fs >= 44100.0)
-                    EXPECT_GT (engine->overlap[b][b][b], 0.1) << "band " << b;
+                    EXPECT_GT (engine->view().tuning.overlap[b][b][b], 0.1) << "band " << b;
             }
         }
 }
@@ -100,33 +101,33 @@ TEST (Retune, LeavesFilterStatesGainsAndStatisticsAsTheyAre)
     run (*engine, s, p);
 
     double gainBefore[10];
-    std::memcpy (gainBefore, engine->bandGain, sizeof gainBefore);
-    const auto crossoverBefore = engine->crossoverLowpass;
-    const auto midBefore = engine->midBand;
-    const auto postBefore = engine->postBand;
-    const auto regionBefore = engine->regionHighpass;
-    const auto highpassBefore = engine->monoBelowHighpass;
+    std::memcpy (gainBefore, engine->view().split.bandGain, sizeof gainBefore);
+    const auto crossoverBefore = engine->view().tuning.crossoverLowpass;
+    const auto midBefore = engine->view().tuning.midBand;
+    const auto postBefore = engine->view().tuning.postBand;
+    const auto regionBefore = engine->view().tuning.regionHighpass;
+    const auto highpassBefore = engine->view().split.monoBelowHighpass;
     double heldBefore[10], energyBefore[10];
-    std::memcpy (heldBefore, engine->heldGain, sizeof heldBefore);
-    std::memcpy (energyBefore, engine->midEnergy, sizeof energyBefore);
-    const int phaseBefore = engine->controlPhase;
+    std::memcpy (heldBefore, engine->view().governor.heldGain, sizeof heldBefore);
+    std::memcpy (energyBefore, engine->view().governor.midEnergy, sizeof energyBefore);
+    const int phaseBefore = engine->view().split.controlPhase;
 
     engine->retune (computeBandCentres (1.0f, 3.0f, 1.0f));
 
-    EXPECT_EQ (0, std::memcmp (crossoverBefore.s1, engine->crossoverLowpass.s1, sizeof crossoverBefore.s1));
-    EXPECT_EQ (0, std::memcmp (crossoverBefore.s2, engine->crossoverLowpass.s2, sizeof crossoverBefore.s2));
-    EXPECT_EQ (0, std::memcmp (midBefore.s1, engine->midBand.s1, sizeof midBefore.s1));
-    EXPECT_EQ (0, std::memcmp (postBefore.s2, engine->postBand.s2, sizeof postBefore.s2));
-    EXPECT_EQ (regionBefore.s1, engine->regionHighpass.s1);
-    EXPECT_EQ (highpassBefore.s2, engine->monoBelowHighpass.s2);
-    EXPECT_EQ (highpassBefore.b0, engine->monoBelowHighpass.b0);
-    EXPECT_EQ (0, std::memcmp (heldBefore, engine->heldGain, sizeof heldBefore));
-    EXPECT_EQ (0, std::memcmp (energyBefore, engine->midEnergy, sizeof energyBefore));
-    EXPECT_EQ (0, std::memcmp (gainBefore, engine->bandGain, sizeof gainBefore));
-    EXPECT_EQ (phaseBefore, engine->controlPhase);
+    EXPECT_EQ (0, std::memcmp (crossoverBefore.s1, engine->view().tuning.crossoverLowpass.s1, sizeof crossoverBefore.s1));
+    EXPECT_EQ (0, std::memcmp (crossoverBefore.s2, engine->view().tuning.crossoverLowpass.s2, sizeof crossoverBefore.s2));
+    EXPECT_EQ (0, std::memcmp (midBefore.s1, engine->view().tuning.midBand.s1, sizeof midBefore.s1));
+    EXPECT_EQ (0, std::memcmp (postBefore.s2, engine->view().tuning.postBand.s2, sizeof postBefore.s2));
+    EXPECT_EQ (regionBefore.s1, engine->view().tuning.regionHighpass.s1);
+    EXPECT_EQ (highpassBefore.s2, engine->view().split.monoBelowHighpass.s2);
+    EXPECT_EQ (highpassBefore.b0, engine->view().split.monoBelowHighpass.b0);
+    EXPECT_EQ (0, std::memcmp (heldBefore, engine->view().governor.heldGain, sizeof heldBefore));
+    EXPECT_EQ (0, std::memcmp (energyBefore, engine->view().governor.midEnergy, sizeof energyBefore));
+    EXPECT_EQ (0, std::memcmp (gainBefore, engine->view().split.bandGain, sizeof gainBefore));
+    EXPECT_EQ (phaseBefore, engine->view().split.controlPhase);
     // ...while the coefficients did move.
-    EXPECT_NE (crossoverBefore.b0[0], engine->crossoverLowpass.b0[0]);
-    EXPECT_NE (midBefore.a1[4], engine->midBand.a1[4]);
+    EXPECT_NE (crossoverBefore.b0[0], engine->view().tuning.crossoverLowpass.b0[0]);
+    EXPECT_NE (midBefore.a1[4], engine->view().tuning.midBand.a1[4]);
 }
 
 TEST (Retune, TuneToggledMidStreamRetunesAtTheNextBlockWithoutAReset)
@@ -144,7 +145,7 @@ TEST (Retune, TuneToggledMidStreamRetunesAtTheNextBlockWithoutAReset)
     Stereo sb = sa;
     run (*a, sa, grid, 512, 0, 24000);
     run (*b, sb, grid, 512, 0, 24000);
-    ASSERT_LT (a->heldGain[5], 0.9); // the governor is holding, so a reset would show
+    ASSERT_LT (a->view().governor.heldGain[5], 0.9); // the governor is holding, so a reset would show
 
     b->retune (tuned.centres);
     run (*a, sa, tuned, 512, 24000, 48000);
@@ -154,9 +155,9 @@ TEST (Retune, TuneToggledMidStreamRetunesAtTheNextBlockWithoutAReset)
 
     auto fresh = preparedEngine (48000.0, tuned);
     for (int k = 0; k < 9; ++k)
-        EXPECT_EQ (a->crossoverLowpass.b0[k], fresh->crossoverLowpass.b0[k]);
+        EXPECT_EQ (a->view().tuning.crossoverLowpass.b0[k], fresh->view().tuning.crossoverLowpass.b0[k]);
     for (int i = 0; i < 10; ++i)
-        EXPECT_EQ (a->settings.centres[static_cast<std::size_t> (i)], tuned.centres[static_cast<std::size_t> (i)]);
+        EXPECT_EQ (a->view().settings.centres[static_cast<std::size_t> (i)], tuned.centres[static_cast<std::size_t> (i)]);
 
     // And the control: a reset at the switch would have sounded different.
     auto c = preparedEngine (48000.0, grid);
@@ -171,8 +172,8 @@ TEST (Retune, TuneToggledMidStreamRetunesAtTheNextBlockWithoutAReset)
 TEST (Retune, BanksMatchSeparateSectionsBitForBit)
 {
     auto engine = preparedEngine (44100.0, EngineParams {});
-    auto bank = engine->midBand;
-    auto crossovers = engine->crossoverLowpass;
+    auto bank = engine->view().tuning.midBand;
+    auto crossovers = engine->view().tuning.crossoverLowpass;
     Biquad first[10], second[10], single[9];
     for (int b = 0; b < 10; ++b)
     {
@@ -204,8 +205,7 @@ TEST (Retune, DesignsPreparedAheadMatchADesignFromScratchBitForBit)
         for (const auto& centres : kr::stereo::allBandCentreSets())
         {
             auto copied = preparedEngine (fs, EngineParams {});
-            auto designed = std::make_unique<ImageEngine>();
-            designed->sampleRate = fs;
+            auto designed = std::make_unique<ImageEngine> (fs);
             copied->retune (centres);
             designed->retune (centres);
 
@@ -213,14 +213,16 @@ TEST (Retune, DesignsPreparedAheadMatchADesignFromScratchBitForBit)
             { return std::memcmp (&a, &b, sizeof a) == 0; };
             SCOPED_TRACE (fs);
             SCOPED_TRACE (centres[0]);
-            EXPECT_TRUE (same (copied->clampedCentres, designed->clampedCentres));
-            EXPECT_TRUE (same (copied->crossovers, designed->crossovers));
-            EXPECT_TRUE (same (copied->crossoverLowpass, designed->crossoverLowpass));
-            EXPECT_TRUE (same (copied->regionLowpass, designed->regionLowpass));
-            EXPECT_TRUE (same (copied->regionHighpass, designed->regionHighpass));
-            for (const auto* bank : { &copied->midBand, &copied->preBand, &copied->postBand, &copied->rawSideBand })
-                EXPECT_TRUE (same (*bank, designed->midBand));
-            EXPECT_TRUE (same (copied->overlap, designed->overlap));
-            EXPECT_TRUE (same (copied->overlapByBand, designed->overlapByBand));
+            const auto& table = copied->view().tuning;
+            const auto& scratch = designed->view().tuning;
+            EXPECT_TRUE (same (table.clampedCentres, scratch.clampedCentres));
+            EXPECT_TRUE (same (table.crossovers, scratch.crossovers));
+            EXPECT_TRUE (same (table.crossoverLowpass, scratch.crossoverLowpass));
+            EXPECT_TRUE (same (table.regionLowpass, scratch.regionLowpass));
+            EXPECT_TRUE (same (table.regionHighpass, scratch.regionHighpass));
+            for (const auto* bank : { &table.midBand, &table.preBand, &table.postBand, &table.rawSideBand })
+                EXPECT_TRUE (same (*bank, scratch.midBand));
+            EXPECT_TRUE (same (table.overlap, scratch.overlap));
+            EXPECT_TRUE (same (table.overlapByBand, scratch.overlapByBand));
         }
 }

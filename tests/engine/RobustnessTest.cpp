@@ -85,17 +85,17 @@ TEST (Robustness, BeforeAudioTheMetersReadAsAfterSilence)
 TEST (Robustness, AFreshEngineMovesNothing)
 {
     ImageEngine engine;
-    EXPECT_EQ (engine.sampleRate, 48000.0);
-    EXPECT_EQ (engine.paramSmooth, 0.0);
-    EXPECT_EQ (engine.windowLength, 4800);
+    EXPECT_EQ (engine.view().tuning.sampleRate, 48000.0);
+    EXPECT_EQ (engine.view().split.paramSmooth, 0.0);
+    EXPECT_EQ (engine.view().governor.windowLength, 4800);
 
     // Before any prepare nothing glides: a new OUTPUT setting is not reached.
     EngineParams p;
     p.outputDb = -6.0;
     Stereo s = uncorrelatedNoise (512, 25);
     run (engine, s, p);
-    EXPECT_EQ (engine.outputGain, 1.0);
-    EXPECT_EQ (engine.monoBelowCutoff, 120.0);
+    EXPECT_EQ (engine.view().output.outputGain, 1.0);
+    EXPECT_EQ (engine.view().split.monoBelowCutoff, 120.0);
     for (float x : s.left)
         ASSERT_TRUE (std::isfinite (x));
 }
@@ -113,7 +113,7 @@ TEST (Robustness, GuardedOutputIsFiniteForAnyInputBlockSizeAndRate)
         p.width = 220.0;
         p.monoBelow = 400.0;
         p.outputDb = 12.0;
-        GuardedHost host (fs, 512, p);
+        GuardedHost host (fs, p);
         Noise noise (static_cast<std::uint64_t> (fs));
         std::uint64_t pick = 1;
         for (int block = 0; block < 40; ++block)
@@ -160,8 +160,8 @@ TEST (Robustness, EmptyBlocksChangeNothing)
     std::atomic<int> generation { 0 };
     float l = 0.0f, r = 0.0f;
     engine->process (&l, &r, 0, p, generation);
-    EXPECT_EQ (engine->outputGainTarget, 1.0);
-    EXPECT_EQ (engine->settings.outputDb, 0.0);
+    EXPECT_EQ (engine->view().output.outputGainTarget, 1.0);
+    EXPECT_EQ (engine->view().settings.outputDb, 0.0);
 }
 
 TEST (Robustness, AnUnusableRateKeepsThePreviousOne)
@@ -170,7 +170,7 @@ TEST (Robustness, AnUnusableRateKeepsThePreviousOne)
     {
         auto engine = preparedEngine (44100.0, EngineParams {});
         engine->prepare (rate, EngineParams {});
-        EXPECT_EQ (engine->sampleRate, 44100.0) << rate;
-        EXPECT_TRUE (std::isfinite (engine->crossoverLowpass.b0[4]) && std::isfinite (engine->paramSmooth));
+        EXPECT_EQ (engine->view().tuning.sampleRate, 44100.0) << rate;
+        EXPECT_TRUE (std::isfinite (engine->view().tuning.crossoverLowpass.b0[4]) && std::isfinite (engine->view().split.paramSmooth));
     }
 }

@@ -59,12 +59,12 @@ TEST (WidthChain, RegionFactorsClampTo0And2Point2)
     p.trimMid = 0.0;
     p.trimHigh = 50.0;
     auto engine = preparedEngine (48000.0, p);
-    EXPECT_DOUBLE_EQ (engine->regionWidth[0], 1.7);
-    EXPECT_EQ (engine->regionWidth[1], 2.2);
-    EXPECT_EQ (engine->regionWidth[2], 2.2);
+    EXPECT_DOUBLE_EQ (engine->view().split.regionWidth[0], 1.7);
+    EXPECT_EQ (engine->view().split.regionWidth[1], 2.2);
+    EXPECT_EQ (engine->view().split.regionWidth[2], 2.2);
     p.width = 20.0;
     engine->prepare (48000.0, p);
-    EXPECT_EQ (engine->regionWidth[0], 0.0);
+    EXPECT_EQ (engine->view().split.regionWidth[0], 0.0);
 }
 
 TEST (WidthChain, UnitBandGainsLeaveTheWeightedSideUntouched)
@@ -81,8 +81,8 @@ TEST (WidthChain, UnitBandGainsLeaveTheWeightedSideUntouched)
     run (*engine, s, p, 100);
     for (int b = 0; b < 10; ++b)
     {
-        EXPECT_EQ (engine->bandGain[b], 1.0);
-        EXPECT_EQ (engine->postEnergy[b], engine->preEnergy[b]) << b;
+        EXPECT_EQ (engine->view().split.bandGain[b], 1.0);
+        EXPECT_EQ (engine->view().governor.postEnergy[b], engine->view().governor.preEnergy[b]) << b;
     }
 }
 
@@ -115,9 +115,9 @@ TEST (WidthChain, BlockSizeDoesNotChangeTheOutputOnceSettled)
             runBlocks (*engine, s, p, layout, generation);
             EXPECT_EQ (s.left, expected.left);
             EXPECT_EQ (s.right, expected.right);
-            EXPECT_EQ (0, std::memcmp (engine->heldGain, reference->heldGain, sizeof engine->heldGain));
-            EXPECT_EQ (0, std::memcmp (engine->bandSideEnergy, reference->bandSideEnergy, sizeof engine->bandSideEnergy));
-            EXPECT_EQ (engine->controlPhase, reference->controlPhase);
+            EXPECT_EQ (0, std::memcmp (engine->view().governor.heldGain, reference->view().governor.heldGain, sizeof engine->view().governor.heldGain));
+            EXPECT_EQ (0, std::memcmp (engine->view().assist.bandSideEnergy, reference->view().assist.bandSideEnergy, sizeof engine->view().assist.bandSideEnergy));
+            EXPECT_EQ (engine->view().split.controlPhase, reference->view().split.controlPhase);
         }
     }
 }
@@ -127,7 +127,7 @@ TEST (WidthChain, MonoBelowFadeIsA20msLinearRampThatStopsAtItsTarget)
     EngineParams p = neutralParams();
     p.monoBelow = 120.0;
     auto engine = preparedEngine (48000.0, p);
-    ASSERT_EQ (engine->monoBelowOn, 1.0);
+    ASSERT_EQ (engine->view().split.monoBelowOn, 1.0);
 
     p.monoBelow = 20.0; // the bottom of the range switches it off
     Stereo s = uncorrelatedNoise (2000, 7);
@@ -136,16 +136,16 @@ TEST (WidthChain, MonoBelowFadeIsA20msLinearRampThatStopsAtItsTarget)
     {
         run (*engine, s, p, 100, samples, samples + 100);
         samples += 100;
-        EXPECT_GE (engine->monoBelowOn, 0.0);
-        EXPECT_NEAR (engine->monoBelowOn, std::max (0.0, 1.0 - samples / 960.0), 1e-12) << samples;
+        EXPECT_GE (engine->view().split.monoBelowOn, 0.0);
+        EXPECT_NEAR (engine->view().split.monoBelowOn, std::max (0.0, 1.0 - samples / 960.0), 1e-12) << samples;
     }
-    EXPECT_EQ (engine->monoBelowOn, 0.0);
+    EXPECT_EQ (engine->view().split.monoBelowOn, 0.0);
 
     p.monoBelow = 21.0;
     run (*engine, s, p, 480, 0, 480);
-    EXPECT_NEAR (engine->monoBelowOn, 0.5, 1e-12);
+    EXPECT_NEAR (engine->view().split.monoBelowOn, 0.5, 1e-12);
     run (*engine, s, p, 480, 480, 1440);
-    EXPECT_EQ (engine->monoBelowOn, 1.0);
+    EXPECT_EQ (engine->view().split.monoBelowOn, 1.0);
 }
 
 TEST (WidthChain, MonoBelowFoldsTheLowSideToTheCentre)
@@ -220,10 +220,10 @@ TEST (WidthChain, MonoBelowGlideRedesignsOnlyOnMovementAndLandsExactlyOnItsTarge
                 int redesigns = 0;
                 for (int block = 0; block < blocks; ++block)
                 {
-                    const Biquad before = engine->monoBelowHighpass;
+                    const Biquad before = engine->view().split.monoBelowHighpass;
                     engine->process (left.data(), right.data(), blockSize, p, generation);
-                    const double cutoff = engine->monoBelowCutoff;
-                    if (sameCoefficients (engine->monoBelowHighpass, before))
+                    const double cutoff = engine->view().split.monoBelowCutoff;
+                    if (sameCoefficients (engine->view().split.monoBelowHighpass, before))
                     {
                         // A quiet block: close to the last design and not yet landed.
                         ASSERT_LE (std::abs (cutoff - designedFor), 0.001) << block;
@@ -232,7 +232,7 @@ TEST (WidthChain, MonoBelowGlideRedesignsOnlyOnMovementAndLandsExactlyOnItsTarge
                     }
                     Biquad atCutoff;
                     atCutoff.setHighpass (cutoff, rate);
-                    ASSERT_TRUE (sameCoefficients (engine->monoBelowHighpass, atCutoff)) << block;
+                    ASSERT_TRUE (sameCoefficients (engine->view().split.monoBelowHighpass, atCutoff)) << block;
                     ASSERT_TRUE (std::abs (cutoff - designedFor) > 0.001 || cutoff == glide.to) << block;
                     designedFor = cutoff;
                     ++redesigns;
@@ -241,12 +241,12 @@ TEST (WidthChain, MonoBelowGlideRedesignsOnlyOnMovementAndLandsExactlyOnItsTarge
                 EXPECT_LT (redesigns, blocks) << "the settled filter is not redesigned every block";
 
                 // Settled exactly where a prepare at the target puts it.
-                EXPECT_EQ (engine->monoBelowCutoff, glide.to);
+                EXPECT_EQ (engine->view().split.monoBelowCutoff, glide.to);
                 Biquad direct;
                 direct.setHighpass (glide.to, rate);
-                EXPECT_TRUE (sameCoefficients (engine->monoBelowHighpass, direct));
+                EXPECT_TRUE (sameCoefficients (engine->view().split.monoBelowHighpass, direct));
                 const auto prepared = preparedEngine (rate, p);
-                EXPECT_TRUE (sameCoefficients (engine->monoBelowHighpass, prepared->monoBelowHighpass));
+                EXPECT_TRUE (sameCoefficients (engine->view().split.monoBelowHighpass, prepared->view().split.monoBelowHighpass));
             }
 }
 

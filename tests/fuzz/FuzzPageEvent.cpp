@@ -177,7 +177,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     fuzz_support::initialiseFramework();
     processor = new OrvaneProcessor();
-    processor->setClock ([]
+    processor->assistRun.setClock ([]
         { return clockMs; });
     processor->setRateAndBufferSizeDetails (48000.0, 512);
     processor->prepareToPlay (48000.0, 512);

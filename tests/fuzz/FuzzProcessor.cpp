@@ -169,7 +169,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     fuzz_support::initialiseFramework();
     processor = new OrvaneProcessor(); // lives for the whole run
-    processor->setClock ([]
+    processor->assistRun.setClock ([]
         { return clockMs; });
     defaultTree = processor->params.copyState();
     buffer = new juce::AudioBuffer<float> (2, maxBlock);
@@ -227,18 +227,14 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
             }
             case 3: p.reset(); break;
             case 4: saveAndRestore (p, in); break;
-            case 5: p.startAssist(); break;
-            case 6: // the page's cancel
-                p.assist.capturing.store (false, std::memory_order_release);
-                p.runState = OrvaneProcessor::runIdle;
-                p.assistActive.store (false, std::memory_order_release);
-                break;
+            case 5: p.assistRun.startAssist(); break;
+            case 6: p.assistRun.cancel(); break; // the page's cancel
             case 7:
             case 8:
                 clockMs += 100.0 * in.ConsumeIntegralInRange (0, 200);
                 p.runCycleTick();
                 break;
-            case 9: p.hostBpm = in.ConsumeFloatingPointInRange (-10.0, 1000.0); break;
+            case 9: p.assistRun.setHostTempo (in.ConsumeFloatingPointInRange (-10.0, 1000.0)); break;
         }
     }
     return 0;

@@ -98,9 +98,6 @@ inline void setBaseline (OrvaneProcessor& p)
 inline void resetForInput (OrvaneProcessor& p, const juce::ValueTree& parameters)
 {
     p.params.replaceState (parameters.createCopy());
-    p.runState = OrvaneProcessor::runIdle;
-    p.assistActive = false;
-    p.assist.capturing = false;
-    p.hostBpm = 0.0;
+    p.assistRun.returnToIdle();
 }
 } // namespace fuzz_support

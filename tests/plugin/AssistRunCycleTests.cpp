@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
+
 using namespace test_support;
 namespace id = orvane::ids;
 
@@ -46,7 +49,7 @@ struct RunCycle : ::testing::Test
 
     void SetUp() override
     {
-        p.setClock ([this]
+        p.assistRun.setClock ([this]
             { return now; });
         p.setPlayHead (&head);
         prepare (p, 48000.0, 480);
@@ -95,9 +98,9 @@ TEST_F (RunCycle, CaptureLengthFollowsHostTempo)
         head.bpm = c.bpm;
         fresh.setPlayHead (&head);
         fresh.processBlock (buffer, midi); // the block start reads the host position
-        fresh.startAssist();
-        EXPECT_EQ (fresh.captureSeconds, c.capture) << (c.bpm ? *c.bpm : 0.0);
-        EXPECT_EQ (fresh.timeoutSeconds, c.timeout) << (c.bpm ? *c.bpm : 0.0);
+        fresh.assistRun.startAssist();
+        EXPECT_EQ (fresh.assistRun.lengths().captureSeconds, c.capture) << (c.bpm ? *c.bpm : 0.0);
+        EXPECT_EQ (fresh.assistRun.lengths().timeoutSeconds, c.timeout) << (c.bpm ? *c.bpm : 0.0);
         fresh.setPlayHead (nullptr);
     }
 }
@@ -106,9 +109,9 @@ TEST_F (RunCycle, HostRequestStartsOneRunAndResetsTheTrigger)
 {
     p.params.getParameter (id::assistRun)->setValueNotifyingHost (1.0f);
     p.runCycleTick();
-    EXPECT_EQ (p.runState, OrvaneProcessor::runListening);
+    EXPECT_EQ (p.assistRun.status().state, kr::AssistRun::State::listening);
     EXPECT_EQ (raw (p, id::assistRun), 0.0f);
-    const int generation = p.runGeneration.load();
+    const int generation = p.assistRun.generation().load();
 
     // Pulses during the run neither restart it nor stay on.
     playNoise (2.0);
@@ -116,25 +119,26 @@ TEST_F (RunCycle, HostRequestStartsOneRunAndResetsTheTrigger)
     p.params.getParameter (id::assistRun)->setValueNotifyingHost (1.0f);
     p.params.getParameter (id::assistRun)->setValueNotifyingHost (1.0f);
     p.runCycleTick();
-    EXPECT_EQ (p.runGeneration.load(), generation);
+    EXPECT_EQ (p.assistRun.generation().load(), generation);
     EXPECT_EQ (raw (p, id::assistRun), 0.0f);
     EXPECT_GE (p.assist.progress().count, capturedSoFar);
-    EXPECT_EQ (p.runState, OrvaneProcessor::runListening);
+    EXPECT_EQ (p.assistRun.status().state, kr::AssistRun::State::listening);
 }
 
 TEST_F (RunCycle, SilenceEndsWithNoSignalAndChangesNothing)
 {
     setPlain (p, id::width, 150.0f);
     CaptureStderr err;
-    p.startAssist();
+    p.assistRun.startAssist();
     playSilence (10.2);
-    EXPECT_EQ (p.runState, OrvaneProcessor::runIdle);
-    EXPECT_EQ (p.answerCount, 1);
-    EXPECT_FALSE (p.answerOk);
-    EXPECT_EQ (p.answerWidth, 0.0);
+    EXPECT_EQ (p.assistRun.status().state, kr::AssistRun::State::idle);
+    EXPECT_EQ (p.assistRun.status().answerCount, 1);
+    EXPECT_FALSE (p.assistRun.status().answerOk);
+    EXPECT_EQ (p.assistRun.status().answerWidth, 0.0);
+    EXPECT_STREQ (p.assistRun.status().failure, "no signal");
     EXPECT_EQ (err.str(), noSignalLine);
     EXPECT_EQ (raw (p, id::width), 150.0f);
-    EXPECT_FALSE (p.assistActive.load());
+    EXPECT_FALSE (p.assistRun.active());
 }
 
 TEST_F (RunCycle, TimeOutWithoutAudioDependsOnTheLastTransportState)
@@ -144,16 +148,17 @@ TEST_F (RunCycle, TimeOutWithoutAudioDependsOnTheLastTransportState)
         head.playing = playing;
         p.processBlock (buffer, midi); // the host reports its transport once, then stops calling
         CaptureStderr err;
-        const int before = p.answerCount;
-        p.startAssist();
+        const int before = p.assistRun.status().answerCount;
+        p.assistRun.startAssist();
         now += 15900.0;
         p.runCycleTick();
-        EXPECT_EQ (p.runState, OrvaneProcessor::runListening) << "still inside the 16 s time-out";
+        EXPECT_EQ (p.assistRun.status().state, kr::AssistRun::State::listening) << "still inside the 16 s time-out";
         now += 200.0;
         p.runCycleTick();
-        EXPECT_EQ (p.runState, OrvaneProcessor::runIdle);
-        EXPECT_EQ (p.answerCount, before + 1);
+        EXPECT_EQ (p.assistRun.status().state, kr::AssistRun::State::idle);
+        EXPECT_EQ (p.assistRun.status().answerCount, before + 1);
         EXPECT_FALSE (p.assist.capturing.load());
+        EXPECT_STREQ (p.assistRun.status().failure, playing ? "no signal" : "timed out");
         EXPECT_EQ (err.str(), playing ? noSignalLine : timedOutLine);
     }
 }
@@ -165,21 +170,22 @@ TEST_F (RunCycle, AnswerIsAppliedWithThreeGesturesWhenNoEditorIsOpen)
     setPlain (p, id::autoMatch, 0.0f);
     HostRecorder host;
     CaptureStderr err;
-    p.startAssist();
+    p.assistRun.startAssist();
     playNoise (9.9);
-    EXPECT_EQ (p.runState, OrvaneProcessor::runListening);
+    EXPECT_EQ (p.assistRun.status().state, kr::AssistRun::State::listening);
     p.addListener (&host);
     playNoise (0.3);
     p.removeListener (&host);
 
-    EXPECT_EQ (p.runState, OrvaneProcessor::runIdle);
-    ASSERT_TRUE (p.answerOk);
+    EXPECT_EQ (p.assistRun.status().state, kr::AssistRun::State::idle);
+    ASSERT_TRUE (p.assistRun.status().answerOk);
+    EXPECT_EQ (p.assistRun.status().failure, nullptr);
     EXPECT_EQ (err.str(), "");
     const std::vector<std::string> expected = { "begin width", "value width", "end width",
         "begin output", "value output", "end output",
         "begin auto_match", "value auto_match", "end auto_match" };
     EXPECT_EQ (host.events, expected);
-    EXPECT_EQ (raw (p, id::width), (float) p.answerWidth);
+    EXPECT_EQ (raw (p, id::width), (float) p.assistRun.status().answerWidth);
     EXPECT_EQ (raw (p, id::output), 0.0f);
     EXPECT_EQ (raw (p, id::autoMatch), 1.0f);
 }
@@ -200,11 +206,11 @@ TEST_F (RunCycle, EndToEndProposalMatchesTheLawForKnownBandRatios)
     {
         setPlain (p, id::assistIntensity, c.margin);
         noise.sideGain = c.sideGain;
-        p.startAssist();
+        p.assistRun.startAssist();
         playNoise (10.2);
-        ASSERT_TRUE (p.answerOk);
-        EXPECT_NEAR (p.answerWidth, c.expected, 4.0) << "margin " << c.margin << " side gain " << c.sideGain;
-        EXPECT_EQ (p.answerWidth, p.computeAnswer().width) << "the answer comes from the published energies";
+        ASSERT_TRUE (p.assistRun.status().answerOk);
+        EXPECT_NEAR (p.assistRun.status().answerWidth, c.expected, 4.0) << "margin " << c.margin << " side gain " << c.sideGain;
+        EXPECT_EQ (p.assistRun.status().answerWidth, p.assistRun.computeAnswer().width) << "the answer comes from the published energies";
     }
 }
 
@@ -212,12 +218,12 @@ TEST_F (RunCycle, FullScaleInputLogsAndStillAnswers)
 {
     CaptureStderr err;
     setPlain (p, id::monoBelow, 20.0f);
-    p.startAssist();
+    p.assistRun.startAssist();
     play (10.2, [this] (auto& buf)
         {
         noise.fill (buf);
         buf.setSample (0, 7, 1.0f); });
-    EXPECT_TRUE (p.answerOk);
+    EXPECT_TRUE (p.assistRun.status().answerOk);
     EXPECT_EQ (err.str(), fullScaleLine);
     EXPECT_EQ (p.assist.progress().peak, 1.0f);
 }
@@ -232,14 +238,157 @@ TEST_F (RunCycle, SecondRunClearsTheBandEnergiesAndTheGovernorLetsGoDuringARun)
         anyHeld = anyHeld || held.load() < 0.99f;
     EXPECT_TRUE (anyHeld);
 
-    p.startAssist();
+    p.assistRun.startAssist();
     playNoise (1.0);
     for (auto& held : p.engine.meters.bandHeld)
         EXPECT_GT (held.load(), 0.99f) << "no band is held while ASSIST listens";
     const double firstRunSide = p.engine.publishedSideEnergy (6);
     ASSERT_GT (firstRunSide, 0.0);
 
-    p.startAssist(); // restart while listening
+    p.assistRun.startAssist(); // restart while listening
     playNoise (0.1);
     EXPECT_LT (p.engine.publishedSideEnergy (6), firstRunSide * 0.5) << "energies restart with the new generation";
+}
+
+// The command line asks for every margin's answer without touching "assist_intensity";
+// each must be the answer the run cycle gives with that margin chosen.
+TEST_F (RunCycle, AnswerForAMarginIsTheAnswerWithThatMarginChosen)
+{
+    setPlain (p, id::monoBelow, 20.0f);
+    setPlain (p, id::assistIntensity, 1.0f);
+    p.assistRun.startAssist();
+    playNoise (10.2);
+    ASSERT_TRUE (p.assistRun.status().answerOk);
+
+    std::array<float, 3> widths {};
+    for (int margin = 0; margin < 3; ++margin)
+    {
+        setPlain (p, id::assistIntensity, (float) margin);
+        const auto chosen = p.assistRun.computeAnswer();
+        setPlain (p, id::assistIntensity, (float) ((margin + 1) % 3));
+        const auto asked = p.assistRun.answerFor (margin);
+        EXPECT_EQ (asked.status, kr::AssistEngine::answered) << margin;
+        EXPECT_EQ (asked.width, chosen.width) << margin;
+        EXPECT_EQ (raw (p, id::assistIntensity), (float) ((margin + 1) % 3)) << "asking moves no parameter";
+        widths[(size_t) margin] = asked.width;
+    }
+    // MILD keeps the most margin, AGGRESSIVE the least: the margin really is the one asked for.
+    EXPECT_LT (widths[0], widths[1]);
+    EXPECT_LT (widths[1], widths[2]);
+}
+
+TEST_F (RunCycle, CancelFromAnyStateLeavesNoRunAndNoOutcome)
+{
+    const std::pair<const char*, std::function<void()>> states[] = {
+        { "fresh", [] {} },
+        { "just started", [this]
+            { p.assistRun.startAssist(); } },
+        { "listening for a while", [this]
+            {
+            p.assistRun.startAssist();
+            playNoise (3.0); } },
+        { "after an outcome", [this]
+            {
+            p.assistRun.startAssist();
+            playSilence (10.2); } },
+        { "already cancelled", [this]
+            {
+            p.assistRun.startAssist();
+            p.assistRun.cancel(); } },
+    };
+    for (const auto& [name, reach] : states)
+    {
+        SCOPED_TRACE (name);
+        reach();
+        const int answers = p.assistRun.status().answerCount;
+        const int captured = p.assist.progress().count;
+        CaptureStderr err;
+        p.assistRun.cancel();
+        EXPECT_EQ (p.assistRun.status().state, kr::AssistRun::State::idle);
+        EXPECT_FALSE (p.assistRun.active());
+        EXPECT_FALSE (p.assist.capturing.load());
+        EXPECT_EQ (raw (p, id::assistRun), 0.0f);
+
+        // Nothing is left to finish: no outcome however long the cycle runs on.
+        playNoise (0.5);
+        now += 20000.0;
+        p.runCycleTick();
+        EXPECT_EQ (p.assistRun.status().answerCount, answers);
+        EXPECT_EQ (p.assist.progress().count, captured) << "the capture took no samples after the cancel";
+        EXPECT_EQ (err.str(), "");
+    }
+}
+
+// The judgement the run cycle and the command line share: full scale is never judged
+// silent and still gives the answer law's width, and says so.
+TEST_F (RunCycle, FinishedCaptureIsJudgedWithTheFullScaleRule)
+{
+    setPlain (p, id::monoBelow, 20.0f);
+    struct Case
+    {
+        const char* what;
+        float level;
+        bool peak;
+        int status;
+    };
+    const Case cases[] = {
+        { "noise", 0.1f, false, kr::AssistEngine::answered },
+        { "noise reaching full scale", 0.1f, true, kr::AssistEngine::answered },
+        { "silence", 0.0f, false, kr::AssistEngine::noSignal },
+        { "silence with one full-scale sample", 0.0f, true, kr::AssistEngine::answered },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        noise.level = c.level;
+        p.assistRun.startAssist();
+        // Two seconds: short of the capture, so the run is still listening when finished here.
+        for (int b = 0; b < 200; ++b)
+        {
+            noise.fill (buffer);
+            if (c.peak && b == 50)
+                buffer.setSample (1, 9, -1.0f);
+            p.processBlock (buffer, midi);
+        }
+        CaptureStderr err;
+        const auto verdict = p.assistRun.finish();
+        EXPECT_EQ (verdict.result.status, c.status);
+        EXPECT_EQ (verdict.fullScale, c.peak);
+        EXPECT_EQ (verdict.captured, 200 * 480);
+        EXPECT_DOUBLE_EQ (verdict.capturedSeconds, 2.0);
+        if (c.status == kr::AssistEngine::answered)
+        {
+            EXPECT_EQ (verdict.result.width, p.assistRun.computeAnswer().width);
+        }
+        EXPECT_EQ (p.assistRun.status().state, kr::AssistRun::State::idle);
+        EXPECT_FALSE (p.assistRun.active());
+        EXPECT_EQ (err.str(), "") << "the log is the run cycle's";
+    }
+}
+
+TEST_F (RunCycle, ReturnToIdleIsTheRunCycleOfAFreshProcessor)
+{
+    head.bpm = 480.0;
+    head.playing = false;
+    p.processBlock (buffer, midi);
+    p.assistRun.startAssist();
+    playSilence (5.0); // one outcome to keep
+    p.assistRun.startAssist();
+    p.params.getParameter (id::assistRun)->setValueNotifyingHost (1.0f);
+    p.setPlayHead (nullptr);
+
+    p.assistRun.returnToIdle();
+    EXPECT_EQ (p.assistRun.status().state, kr::AssistRun::State::idle);
+    EXPECT_FALSE (p.assistRun.active());
+    EXPECT_FALSE (p.assist.capturing.load());
+    EXPECT_EQ (p.assistRun.status().answerCount, 1) << "an open editor has seen the outcome";
+    EXPECT_FALSE (p.assistRun.takeRunRequest());
+
+    // No tempo known: a 10 s capture; the transport counts as playing again.
+    p.assistRun.startAssist();
+    EXPECT_EQ (p.assistRun.lengths().captureSeconds, 10.0);
+    now += 16100.0;
+    CaptureStderr err;
+    p.runCycleTick();
+    EXPECT_EQ (err.str(), noSignalLine);
 }

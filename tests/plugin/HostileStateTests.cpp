@@ -379,7 +379,7 @@ TEST (HostileState, DuplicateAndMistypedChildrenCannotSmuggleValuesIn)
         load (p, stateXml (c.children));
         EXPECT_EQ (raw (p, "audition"), 0.0f) << c.what;
         EXPECT_EQ (raw (p, "assist_run"), 0.0f) << c.what;
-        EXPECT_FALSE (p.runRequested.load()) << c.what << ": loading the project asked for an ASSIST run";
+        EXPECT_FALSE (p.assistRun.takeRunRequest()) << c.what << ": loading the project asked for an ASSIST run";
 
         std::vector<float> loaded;
         for (auto* param : p.getParameters())

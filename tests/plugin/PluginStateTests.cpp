@@ -174,11 +174,11 @@ TEST_F (StateFixture, SkinIsDroppedUnknownChildrenSurviveValuesAreClamped)
 TEST_F (StateFixture, AuditionAndAssistRunNeverLoadOrSaveAsOn)
 {
     const auto blob = blobFromText (paramsXml (" stateVersion=\"2\"", child ("audition", "2") + child ("assist_run", "1")));
-    p.runRequested = false;
+    p.assistRun.returnToIdle();
     p.setStateInformation (blob.getData(), (int) blob.getSize());
     EXPECT_FLOAT_EQ (raw (p, "audition"), 0.0f);
     EXPECT_FLOAT_EQ (raw (p, "assist_run"), 0.0f);
-    EXPECT_FALSE (p.runRequested.load());
+    EXPECT_FALSE (p.assistRun.takeRunRequest());
 
     setPlain (p, "audition", 1.0f);
     const auto text = savedText (p);

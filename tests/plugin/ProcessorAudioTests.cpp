@@ -51,7 +51,7 @@ TEST (ProcessorAudio, NoAllocationInProcessBlockOnAnyPath)
         setPlain (p, id::tuneOn, round % 5 ? 1.0f : 0.0f);
         setPlain (p, id::audition, (float) (round % 3));
         if (round == 6)
-            p.startAssist(); // a run starting mid-stream
+            p.assistRun.startAssist(); // a run starting mid-stream
 
         const int n = sizes[round % 8];
         juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, n);

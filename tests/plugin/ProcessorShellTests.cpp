@@ -75,12 +75,12 @@ TEST (ProcessorShell, AssistRunRaisesOneRequestPerBurstAtOrAboveHalf)
     p.parameterChanged (orvane::ids::assistRun, 0.49f);
     p.parameterChanged (orvane::ids::assistRun, std::numeric_limits<float>::quiet_NaN());
     p.parameterChanged (orvane::ids::width, 1.0f);
-    EXPECT_FALSE (p.runRequested.load());
+    EXPECT_FALSE (p.assistRun.takeRunRequest());
 
     // A burst through the real parameter leaves one pending request.
     run->setValueNotifyingHost (1.0f);
     run->setValueNotifyingHost (0.0f);
     run->setValueNotifyingHost (1.0f);
-    EXPECT_TRUE (p.runRequested.exchange (false));
-    EXPECT_FALSE (p.runRequested.load());
+    EXPECT_TRUE (p.assistRun.takeRunRequest());
+    EXPECT_FALSE (p.assistRun.takeRunRequest());
 }

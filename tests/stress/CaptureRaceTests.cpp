@@ -68,7 +68,7 @@ TEST (CaptureRace, RestartInTheMiddleOfABlockStartsTheNewRunFromZero)
         {
             while (entered.load (std::memory_order_acquire) < block)
                 std::this_thread::yield();
-            p.startAssist();
+            p.assistRun.startAssist();
         }
         while (finished.load (std::memory_order_acquire) < block)
             std::this_thread::yield();
@@ -77,7 +77,7 @@ TEST (CaptureRace, RestartInTheMiddleOfABlockStartsTheNewRunFromZero)
     int block = 0, landedInside = 0;
     for (int round = 0; round < 20; ++round)
     {
-        p.startAssist();
+        p.assistRun.startAssist();
         runBlock (++block, 0.9f, false);
         ASSERT_EQ (p.assist.progress().count, blockSize);
 
@@ -110,8 +110,8 @@ TEST (CaptureRace, GuardRestartDuringAJudgementJudgesOneCapture)
     constexpr int blockSize = 64; // short blocks: while poisoned, the guard restarts many times per judgement
     OrvaneProcessor p;
     prepare (p, blockSize);
-    p.hostPlaying = false;
-    p.hostBpm = 480.0; // a 4 s capture: the judgement below comes before it is complete
+    p.assistRun.setHostPlaying (false);
+    p.assistRun.setHostTempo (480.0); // a 4 s capture: the judgement below comes before it is complete
 
     std::atomic<bool> stop { false }, poison { false };
     std::atomic<float> level { 0.1f };
@@ -145,20 +145,20 @@ TEST (CaptureRace, GuardRestartDuringAJudgementJudgesOneCapture)
         const long settled = blocks.load() + 2;
         while (blocks.load() < settled)
             std::this_thread::yield();
-        p.startAssist();
+        p.assistRun.startAssist();
         while (p.assist.progress().count < 3 * (int) rate)
             std::this_thread::yield();
 
         const long tripsBefore = trips.load();
         poison = true; // from the next block on, every block restarts the processor
-        const auto result = p.judgeCapture();
-        if (result.status == kr::AssistEngine::timedOut)
+        const auto verdict = p.assistRun.finish();
+        if (verdict.result.status == kr::AssistEngine::timedOut)
             ++cleared;
         else
         {
             ++judged;
-            EXPECT_EQ (result.status, loud ? kr::AssistEngine::fullScale : kr::AssistEngine::answered)
-                << "round " << round << ": the judgement mixed two captures";
+            EXPECT_EQ (verdict.result.status, kr::AssistEngine::answered) << "round " << round << ": the judgement mixed two captures";
+            EXPECT_EQ (verdict.fullScale, loud) << "round " << round << ": the judgement mixed two captures";
         }
         while (trips.load() == tripsBefore)
             std::this_thread::yield();

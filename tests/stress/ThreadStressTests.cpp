@@ -115,11 +115,11 @@ TEST (ThreadStress, AudioMessageAndAutomationThreadsTogether)
 {
     OrvaneProcessor p;
     double clockMs = 0.0; // message thread only
-    p.setClock ([&clockMs]
+    p.assistRun.setClock ([&clockMs]
         { return clockMs; });
     p.setRateAndBufferSizeDetails (48000.0, 256);
     p.prepareToPlay (48000.0, 256);
-    p.hostBpm = 480.0; // the shortest capture, so that runs finish between the bursts
+    p.assistRun.setHostTempo (480.0); // the shortest capture, so that runs finish between the bursts
 
     GestureBalance gestures;
     p.addListener (&gestures);
@@ -150,7 +150,7 @@ TEST (ThreadStress, AudioMessageAndAutomationThreadsTogether)
         std::thread hostThread (runAutomation, std::ref (p), std::ref (stop), std::ref (moves));
 
         std::mt19937 rng (3);
-        const int lastAnswerCount = p.answerCount;
+        const int lastAnswerCount = p.assistRun.status().answerCount;
         // Enough rounds for every path to overlap the other threads many times; the
         // loop also waits until both other threads have really been running.
         // Each round is one tick of the processor's 100 ms timer; the message thread
@@ -168,7 +168,7 @@ TEST (ThreadStress, AudioMessageAndAutomationThreadsTogether)
             // is left alone until it answers or times out; in busy ones runs are started
             // and cancelled at random.
             const bool busy = (round / 200) % 2 == 1;
-            if (! busy && p.runState == OrvaneProcessor::runIdle)
+            if (! busy && p.assistRun.status().state == kr::AssistRun::State::idle)
                 editor->handleEvent (event ("assist.run", 0));
 
             switch (rng() % 16)
@@ -180,7 +180,7 @@ TEST (ThreadStress, AudioMessageAndAutomationThreadsTogether)
                     if (busy) editor->handleEvent (event ("assist.cancel", 0));
                     break;
                 case 2:
-                    if (busy) p.startAssist();
+                    if (busy) p.assistRun.startAssist();
                     break;
                 case 3: editor->handleEvent (event ("width", (int) (rng() % 221))); break;
                 case 4: editor->handleEvent (event ("output", -3.5)); break;
@@ -205,7 +205,7 @@ TEST (ThreadStress, AudioMessageAndAutomationThreadsTogether)
                 default: break;
             }
         }
-        answers = p.answerCount - lastAnswerCount;
+        answers = p.assistRun.status().answerCount - lastAnswerCount;
 
         stop = true;
         hostThread.join();
