@@ -8,9 +8,9 @@
 namespace page = orvane::page;
 namespace ids = orvane::ids;
 
-WebUiEditor::WebUiEditor (OrvaneProcessor& p)
+WebUiEditor::WebUiEditor (kr::ViewModel& m, juce::AudioProcessor& p)
     : juce::AudioProcessorEditor (p)
-    , processor (p)
+    , model (m)
 {
     evaluate = [this] (const juce::String& script)
     {
@@ -27,11 +27,11 @@ WebUiEditor::WebUiEditor (OrvaneProcessor& p)
     for (int row = 0; row < page::numBinds; ++row)
         bindIndex[binds[(size_t) row].paramId] = row;
     for (int row = 0; row < page::numBinds; ++row)
-        processor.params.addParameterListener (binds[(size_t) row].paramId, this);
+        model.parameterState().addParameterListener (binds[(size_t) row].paramId, this);
 
     setWantsKeyboardFocus (false);
     setSize (width, height);
-    lastAnswerCount = processor.assistRun.status().answerCount;
+    lastAnswerCount = model.assistStatus().answerCount;
     startTimer (tickMs);
 }
 
@@ -40,11 +40,11 @@ WebUiEditor::~WebUiEditor()
     stopTimer();
 
     for (const auto& row : binds)
-        processor.params.removeParameterListener (row.paramId, this);
+        model.parameterState().removeParameterListener (row.paramId, this);
 
     // A drag still in progress must not leave the host's gesture open.
     for (const auto& [paramId, tick] : openGestures)
-        if (auto* param = processor.params.getParameter (paramId))
+        if (auto* param = model.parameterState().getParameter (paramId))
             param->endChangeGesture();
     openGestures.clear();
 }
@@ -127,7 +127,7 @@ void WebUiEditor::timerCallback()
     // Meters for a window nobody can see (minimised, or hidden by the host) would
     // only keep the web view busy; the next tick after it shows again brings them.
     if (browser == nullptr || isShowing())
-        evaluate (page::metersJs (processor.engine.meters, processor.params));
+        evaluate (page::metersJs (model.meters(), model.parameterState()));
 
     if (readyPending)
     {
@@ -136,8 +136,8 @@ void WebUiEditor::timerCallback()
         answerPageReady();
     }
 
-    const auto assist = processor.assistRun.status();
-    if (assist.state == kr::AssistRun::State::listening && ! listeningAnnounced)
+    const auto assist = model.assistStatus();
+    if (assist.listening && ! listeningAnnounced)
     {
         listeningAnnounced = true;
         evaluate (page::assistListeningJs);
@@ -155,7 +155,7 @@ void WebUiEditor::timerCallback()
     {
         if (t - it->second >= gestureEndTicks)
         {
-            if (auto* param = processor.params.getParameter (it->first))
+            if (auto* param = model.parameterState().getParameter (it->first))
                 param->endChangeGesture();
             it = openGestures.erase (it);
         }
@@ -187,7 +187,7 @@ void WebUiEditor::timerCallback()
             std::array<bool, page::numBinds> rows {};
             for (size_t i = 0; i < rows.size(); ++i)
                 rows[i] = dirty[i].exchange (false, std::memory_order_acq_rel);
-            evaluate (page::paramPush (processor.params, rows));
+            evaluate (page::paramPush (model.parameterState(), rows));
         }
     }
 
@@ -202,7 +202,7 @@ void WebUiEditor::pushAllParams()
         flag.exchange (false, std::memory_order_acq_rel);
     std::array<bool, page::numBinds> all;
     all.fill (true);
-    evaluate (page::paramPush (processor.params, all));
+    evaluate (page::paramPush (model.parameterState(), all));
 }
 
 // The page has (re)loaded and has its window.KR: everything it may have missed,
@@ -213,8 +213,8 @@ void WebUiEditor::answerPageReady()
     evaluate (page::embedFixScript);
     pushAllParams();
 
-    const auto assist = processor.assistRun.status();
-    if (assist.state == kr::AssistRun::State::listening)
+    const auto assist = model.assistStatus();
+    if (assist.listening)
     {
         listeningAnnounced = true;
         evaluate (page::assistListeningJs);
@@ -271,14 +271,14 @@ void WebUiEditor::handleEvent (const juce::var& payload)
     if (bind == "assist.run")
     {
         listeningAnnounced = true;
-        processor.assistRun.startAssist();
+        model.startAssist();
         return;
     }
 
     if (bind == "assist.cancel")
     {
         listeningAnnounced = false;
-        processor.assistRun.cancel();
+        model.cancelAssist();
         return;
     }
 
@@ -300,7 +300,7 @@ void WebUiEditor::handleEvent (const juce::var& payload)
         setFloat (ids::output, value);
 
         // A hand-set output level means the user no longer wants it matched.
-        auto* match = processor.params.getRawParameterValue (ids::autoMatch);
+        auto* match = model.parameterState().getRawParameterValue (ids::autoMatch);
         if (match != nullptr && match->load (std::memory_order_relaxed) >= 0.5f)
         {
             setBool (ids::autoMatch, false);
@@ -311,7 +311,7 @@ void WebUiEditor::handleEvent (const juce::var& payload)
 
 void WebUiEditor::setFloat (const char* paramId, const juce::var& value)
 {
-    auto* param = dynamic_cast<juce::AudioParameterFloat*> (processor.params.getParameter (paramId));
+    auto* param = dynamic_cast<juce::AudioParameterFloat*> (model.parameterState().getParameter (paramId));
     if (param == nullptr)
         return;
 
@@ -334,7 +334,7 @@ void WebUiEditor::setFloat (const char* paramId, const juce::var& value)
 
 void WebUiEditor::setBool (const char* paramId, const juce::var& value)
 {
-    auto* param = dynamic_cast<juce::AudioParameterBool*> (processor.params.getParameter (paramId));
+    auto* param = dynamic_cast<juce::AudioParameterBool*> (model.parameterState().getParameter (paramId));
     if (param == nullptr)
         return;
 
@@ -347,13 +347,13 @@ void WebUiEditor::setBool (const char* paramId, const juce::var& value)
 
 void WebUiEditor::setChoice (const char* paramId, const juce::var& value, bool byNumber)
 {
-    if (auto* param = dynamic_cast<juce::AudioParameterChoice*> (processor.params.getParameter (paramId)))
+    if (auto* param = dynamic_cast<juce::AudioParameterChoice*> (model.parameterState().getParameter (paramId)))
         setChoiceIdx (paramId, page::choiceFromVar (value, param->choices, byNumber));
 }
 
 void WebUiEditor::setChoiceIdx (const char* paramId, int index)
 {
-    auto* param = dynamic_cast<juce::AudioParameterChoice*> (processor.params.getParameter (paramId));
+    auto* param = dynamic_cast<juce::AudioParameterChoice*> (model.parameterState().getParameter (paramId));
     if (param == nullptr)
         return;
 

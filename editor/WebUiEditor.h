@@ -4,7 +4,7 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include "editor/PageProtocol.h"
-#include "plugin/PluginProcessor.h"
+#include "plugin/ViewModel.h"
 
 #include <array>
 #include <atomic>
@@ -31,7 +31,9 @@ public:
     // bridge and embed-fix scripts this often.
     static constexpr int lateScriptEveryTicks = 5;
 
-    explicit WebUiEditor (OrvaneProcessor& p);
+    // The editor sees the plug-in only through the model; the framework's editor
+    // base needs the processor object itself.
+    WebUiEditor (kr::ViewModel& model, juce::AudioProcessor& processor);
     ~WebUiEditor() override;
 
     void resized() override;
@@ -81,7 +83,7 @@ private:
     void openManual();
     void openSite();
 
-    OrvaneProcessor& processor;
+    kr::ViewModel& model;
     // Made only once the editor is on screen: a host may build the editor without a
     // display (LV2's ui.ttl step), and the web view's process needs one.
     std::unique_ptr<juce::WebBrowserComponent> browser;

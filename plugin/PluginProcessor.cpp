@@ -1,14 +1,14 @@
 #include "plugin/PluginProcessor.h"
 #include "plugin/PluginState.h"
-#include "editor/WebUiEditor.h"
 
-OrvaneProcessor::OrvaneProcessor()
+OrvaneProcessor::OrvaneProcessor (EditorFactory editorFactory)
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
     , params (*this, nullptr, "PARAMS", makeLayout())
     , assistRun (assist, [this]
           { return answerInputs(); })
+    , makeEditor (editorFactory)
 {
     namespace id = orvane::ids;
     auto rawOf = [this] (const char* paramId)
@@ -108,7 +108,7 @@ void OrvaneProcessor::reset()
 
 juce::AudioProcessorEditor* OrvaneProcessor::createEditor()
 {
-    return new WebUiEditor (*this);
+    return makeEditor != nullptr ? makeEditor (*this) : nullptr;
 }
 
 void OrvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -131,6 +131,12 @@ void OrvaneProcessor::parameterChanged (const juce::String& parameterID, float n
 {
     if (parameterID == orvane::ids::assistRun && newValue >= 0.5f)
         assistRun.requestRun();
+}
+
+kr::ViewModel::AssistStatus OrvaneProcessor::View::assistStatus() const
+{
+    const auto run = processor.assistRun.status();
+    return { run.state == kr::AssistRun::State::listening, run.answerCount, run.answerOk, run.answerWidth };
 }
 
 kr::AnswerInputs OrvaneProcessor::answerInputs() const
@@ -181,9 +187,4 @@ void OrvaneProcessor::applyAnswer (double width)
     apply (orvane::ids::width, (float) width);
     apply (orvane::ids::output, 0.0f);
     apply (orvane::ids::autoMatch, 1.0f);
-}
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new OrvaneProcessor();
 }

@@ -7,13 +7,18 @@
 #include "engine/OutputGuard.h"
 #include "plugin/AssistRun.h"
 #include "plugin/ParameterIds.h"
+#include "plugin/ViewModel.h"
 
 #include <atomic>
 
 class OrvaneProcessor : public juce::AudioProcessor, private juce::Timer, public juce::AudioProcessorValueTreeState::Listener
 {
 public:
-    OrvaneProcessor();
+    // Makes the editor for this processor. The processor does not know the editor's
+    // class: the plug-in's entry hands this in; without one there is no editor.
+    using EditorFactory = juce::AudioProcessorEditor* (*) (OrvaneProcessor&);
+
+    explicit OrvaneProcessor (EditorFactory editorFactory = nullptr);
     ~OrvaneProcessor() override;
 
     const juce::String getName() const override { return "Orvane"; }
@@ -31,7 +36,7 @@ public:
     void reset() override;
 
     juce::AudioProcessorEditor* createEditor() override;
-    bool hasEditor() const override { return true; }
+    bool hasEditor() const override { return makeEditor != nullptr; }
 
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
@@ -51,6 +56,9 @@ public:
     // The per-block settings snapshot, read lock-free from the parameters.
     kr::stereo::EngineParams readParams() const;
     std::array<double, 10> bandCentres() const;
+
+    // What the editor may use of this processor.
+    kr::ViewModel& viewModel() noexcept { return view; }
 
     // One tick of the ASSIST run cycle; the 100 ms timer calls it.
     void runCycleTick();
@@ -87,6 +95,27 @@ private:
         std::atomic<float>* pitch;
     };
     RawValues raw;
+    EditorFactory makeEditor;
+
+    // The editor's view of this processor: delegations to the members above.
+    class View final : public kr::ViewModel
+    {
+    public:
+        explicit View (OrvaneProcessor& p)
+            : processor (p)
+        {
+        }
+
+        juce::AudioProcessorValueTreeState& parameterState() override { return processor.params; }
+        const kr::stereo::Meters& meters() const override { return processor.engine.meters; }
+        AssistStatus assistStatus() const override;
+        void startAssist() override { processor.assistRun.startAssist(); }
+        void cancelAssist() override { processor.assistRun.cancel(); }
+
+    private:
+        OrvaneProcessor& processor;
+    };
+    View view { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvaneProcessor)
 };

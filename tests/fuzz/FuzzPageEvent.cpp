@@ -194,7 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     GestureCounter gestures;
     p.addListener (&gestures);
     {
-        WebUiEditor editor (p);
+        WebUiEditor editor (p.viewModel(), p);
         juce::StringArray scripts;
         int opened = 0;
         editor.evaluate = [&] (const juce::String& js)
