@@ -6,7 +6,6 @@
 #include <cstring>
 
 namespace page = orvane::page;
-namespace ids = orvane::ids;
 
 WebUiEditor::WebUiEditor (kr::ViewModel& m, juce::AudioProcessor& p)
     : juce::AudioProcessorEditor (p)
@@ -43,9 +42,8 @@ WebUiEditor::~WebUiEditor()
         model.parameterState().removeParameterListener (row.paramId, this);
 
     // A drag still in progress must not leave the host's gesture open.
-    for (const auto& [paramId, tick] : openGestures)
-        if (auto* param = model.parameterState().getParameter (paramId))
-            param->endChangeGesture();
+    for (const auto& [param, tick] : openGestures)
+        param->endChangeGesture();
     openGestures.clear();
 }
 
@@ -127,7 +125,7 @@ void WebUiEditor::timerCallback()
     // Meters for a window nobody can see (minimised, or hidden by the host) would
     // only keep the web view busy; the next tick after it shows again brings them.
     if (browser == nullptr || isShowing())
-        evaluate (page::metersJs (model.meters(), model.parameterState()));
+        evaluate (page::metersJs (model.meters(), model.parameters()));
 
     if (readyPending)
     {
@@ -155,8 +153,7 @@ void WebUiEditor::timerCallback()
     {
         if (t - it->second >= gestureEndTicks)
         {
-            if (auto* param = model.parameterState().getParameter (it->first))
-                param->endChangeGesture();
+            it->first->endChangeGesture();
             it = openGestures.erase (it);
         }
         else
@@ -187,7 +184,7 @@ void WebUiEditor::timerCallback()
             std::array<bool, page::numBinds> rows {};
             for (size_t i = 0; i < rows.size(); ++i)
                 rows[i] = dirty[i].exchange (false, std::memory_order_acq_rel);
-            evaluate (page::paramPush (model.parameterState(), rows));
+            evaluate (page::paramPush (model.parameters(), rows));
         }
     }
 
@@ -202,7 +199,7 @@ void WebUiEditor::pushAllParams()
         flag.exchange (false, std::memory_order_acq_rel);
     std::array<bool, page::numBinds> all;
     all.fill (true);
-    evaluate (page::paramPush (model.parameterState(), all));
+    evaluate (page::paramPush (model.parameters(), all));
 }
 
 // The page has (re)loaded and has its window.KR: everything it may have missed,
@@ -282,87 +279,79 @@ void WebUiEditor::handleEvent (const juce::var& payload)
         return;
     }
 
-    if (bind == "tune.on") return setBool (ids::tuneOn, value);
-    if (bind == "tune.key") return setChoice (ids::tuneKey, value, false);
-    if (bind == "pitch") return setChoice (ids::pitch, value, true);
-    if (bind == "width") return setFloat (ids::width, value);
-    if (bind == "trim.low") return setFloat (ids::trimLow, value);
-    if (bind == "trim.mid") return setFloat (ids::trimMid, value);
-    if (bind == "trim.high") return setFloat (ids::trimHigh, value);
-    if (bind == "mono.below") return setFloat (ids::monoBelow, value);
-    if (bind == "safe") return setBool (ids::safe, value);
-    if (bind == "audition") return setChoice (ids::audition, value, false);
-    if (bind == "output.match") return setBool (ids::autoMatch, value);
-    if (bind == "assist.intensity") return setChoice (ids::assistIntensity, value, false);
-
-    if (bind == "output")
+    for (const auto& row : binds)
     {
-        setFloat (ids::output, value);
+        if (bind != row.bind)
+            continue;
+
+        auto& p = model.parameters();
+        const auto param = page::paramOf (row);
+        if (auto* number = p.asFloat (param))
+            setFloat (*number, value);
+        else if (auto* toggle = p.asBool (param))
+            setBool (*toggle, value);
+        else if (auto* choice = p.asChoice (param))
+            setChoice (*choice, value, row.kind == page::choiceNumber);
 
         // A hand-set output level means the user no longer wants it matched.
-        auto* match = model.parameterState().getRawParameterValue (ids::autoMatch);
-        if (match != nullptr && match->load (std::memory_order_relaxed) >= 0.5f)
+        if (param == kr::Param::output && p.plain (kr::Param::autoMatch) >= 0.5f)
         {
-            setBool (ids::autoMatch, false);
+            setBool (p.autoMatch, false);
             dirty[(size_t) page::autoMatchRow].store (true, std::memory_order_release);
         }
+        return;
     }
 }
 
-void WebUiEditor::setFloat (const char* paramId, const juce::var& value)
+void WebUiEditor::setFloat (juce::AudioParameterFloat& param, const juce::var& value)
 {
-    auto* param = dynamic_cast<juce::AudioParameterFloat*> (model.parameterState().getParameter (paramId));
-    if (param == nullptr)
-        return;
-
-    if (openGestures.count (paramId) == 0)
-        param->beginChangeGesture();
-    openGestures[paramId] = ticks;
+    if (openGestures.count (&param) == 0)
+        param.beginChangeGesture();
+    openGestures[&param] = ticks;
 
     // The parameter clamps to its range anyway; clamping first keeps a number far
     // outside float's range (or NaN) from reaching its conversions.
     auto x = page::numberOf (value);
     if (std::isnan (x))
         x = 0.0;
-    const auto& range = param->getNormalisableRange();
+    const auto& range = param.getNormalisableRange();
     x = juce::jlimit ((double) range.start, (double) range.end, x);
 
     applyingFromPage.store (true, std::memory_order_release);
-    param->setValueNotifyingHost (param->convertTo0to1 ((float) x));
+    param.setValueNotifyingHost (param.convertTo0to1 ((float) x));
     applyingFromPage.store (false, std::memory_order_release);
 }
 
-void WebUiEditor::setBool (const char* paramId, const juce::var& value)
+void WebUiEditor::setBool (juce::AudioParameterBool& param, const juce::var& value)
 {
-    auto* param = dynamic_cast<juce::AudioParameterBool*> (model.parameterState().getParameter (paramId));
-    if (param == nullptr)
-        return;
-
     applyingFromPage.store (true, std::memory_order_release);
-    param->beginChangeGesture();
-    param->setValueNotifyingHost (page::isOn (value) ? 1.0f : 0.0f);
-    param->endChangeGesture();
+    param.beginChangeGesture();
+    param.setValueNotifyingHost (page::isOn (value) ? 1.0f : 0.0f);
+    param.endChangeGesture();
     applyingFromPage.store (false, std::memory_order_release);
 }
 
-void WebUiEditor::setChoice (const char* paramId, const juce::var& value, bool byNumber)
+void WebUiEditor::setChoice (juce::AudioParameterChoice& param, const juce::var& value, bool byNumber)
 {
-    if (auto* param = dynamic_cast<juce::AudioParameterChoice*> (model.parameterState().getParameter (paramId)))
-        setChoiceIdx (paramId, page::choiceFromVar (value, param->choices, byNumber));
+    setChoiceIdx (param, page::choiceFromVar (value, param.choices, byNumber));
 }
 
-void WebUiEditor::setChoiceIdx (const char* paramId, int index)
+void WebUiEditor::setChoiceIdx (juce::AudioParameterChoice& param, int index)
 {
-    auto* param = dynamic_cast<juce::AudioParameterChoice*> (model.parameterState().getParameter (paramId));
-    if (param == nullptr)
-        return;
-
     applyingFromPage.store (true, std::memory_order_release);
-    param->beginChangeGesture();
-    const auto i = juce::jlimit (0, param->choices.size() - 1, index);
-    param->setValueNotifyingHost (param->convertTo0to1 ((float) i));
-    param->endChangeGesture();
+    param.beginChangeGesture();
+    const auto i = juce::jlimit (0, param.choices.size() - 1, index);
+    param.setValueNotifyingHost (param.convertTo0to1 ((float) i));
+    param.endChangeGesture();
     applyingFromPage.store (false, std::memory_order_release);
+}
+
+bool WebUiEditor::hasOpenGesture (const juce::String& paramId) const
+{
+    for (const auto& [param, tick] : openGestures)
+        if (param->paramID == paramId)
+            return true;
+    return false;
 }
 
 //==============================================================================

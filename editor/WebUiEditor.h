@@ -63,7 +63,7 @@ public:
 
     juce::WebBrowserComponent* getBrowser() const noexcept { return browser.get(); }
     int getTicks() const noexcept { return ticks; }
-    bool hasOpenGesture (const juce::String& paramId) const { return openGestures.count (paramId) != 0; }
+    bool hasOpenGesture (const juce::String& paramId) const;
     bool isPageConfirmed() const noexcept { return pageConfirmed; }
 
 private:
@@ -76,10 +76,10 @@ private:
     void pushAllParams();
     void answerPageReady();
 
-    void setFloat (const char* paramId, const juce::var& value);
-    void setBool (const char* paramId, const juce::var& value);
-    void setChoice (const char* paramId, const juce::var& value, bool byNumber);
-    void setChoiceIdx (const char* paramId, int index);
+    void setFloat (juce::AudioParameterFloat& param, const juce::var& value);
+    void setBool (juce::AudioParameterBool& param, const juce::var& value);
+    void setChoice (juce::AudioParameterChoice& param, const juce::var& value, bool byNumber);
+    void setChoiceIdx (juce::AudioParameterChoice& param, int index);
     void openManual();
     void openSite();
 
@@ -89,7 +89,8 @@ private:
     std::unique_ptr<juce::WebBrowserComponent> browser;
     std::map<juce::String, int> bindIndex;
     std::array<std::atomic<bool>, orvane::page::numBinds> dirty {};
-    std::map<juce::String, int> openGestures;
+    // The tick of the last page edit of each float whose gesture is open.
+    std::map<juce::AudioParameterFloat*, int> openGestures;
     std::atomic<bool> applyingFromPage { false };
     int ticks = 0;
     int lastAnswerCount = 0;

@@ -7,6 +7,7 @@
 #include "engine/OutputGuard.h"
 #include "plugin/AssistRun.h"
 #include "plugin/ParameterIds.h"
+#include "plugin/Parameters.h"
 #include "plugin/ViewModel.h"
 
 #include <atomic>
@@ -51,12 +52,6 @@ public:
 
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
-    static juce::AudioProcessorValueTreeState::ParameterLayout makeLayout();
-
-    // The per-block settings snapshot, read lock-free from the parameters.
-    kr::stereo::EngineParams readParams() const;
-    std::array<double, 10> bandCentres() const;
-
     // What the editor may use of this processor.
     kr::ViewModel& viewModel() noexcept { return view; }
 
@@ -64,6 +59,8 @@ public:
     void runCycleTick();
 
     juce::AudioProcessorValueTreeState params;
+    // The same parameters, typed; they give the engine its settings.
+    kr::Parameters parameters;
     kr::stereo::ImageEngine engine;
 
     // ASSIST: the audio thread fills the capture; the run cycle watches and judges it.
@@ -77,24 +74,9 @@ private:
     void readHostPosition();
     void applyAnswer (double width);
     kr::AnswerInputs answerInputs() const;
+    // The parameters' settings with the ASSIST flag, lock-free.
+    kr::stereo::EngineParams engineSettings() const;
 
-    struct RawValues
-    {
-        std::atomic<float>* width;
-        std::atomic<float>* trimLow;
-        std::atomic<float>* trimMid;
-        std::atomic<float>* trimHigh;
-        std::atomic<float>* monoBelow;
-        std::atomic<float>* output;
-        std::atomic<float>* safe;
-        std::atomic<float>* autoMatch;
-        std::atomic<float>* audition;
-        std::atomic<float>* assistIntensity;
-        std::atomic<float>* tuneOn;
-        std::atomic<float>* tuneKey;
-        std::atomic<float>* pitch;
-    };
-    RawValues raw;
     EditorFactory makeEditor;
 
     // The editor's view of this processor: delegations to the members above.
@@ -107,6 +89,7 @@ private:
         }
 
         juce::AudioProcessorValueTreeState& parameterState() override { return processor.params; }
+        kr::Parameters& parameters() override { return processor.parameters; }
         const kr::stereo::Meters& meters() const override { return processor.engine.meters; }
         AssistStatus assistStatus() const override;
         void startAssist() override { processor.assistRun.startAssist(); }

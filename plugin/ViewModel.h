@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "engine/Meters.h"
+#include "plugin/Parameters.h"
 
 namespace kr
 {
@@ -17,6 +18,9 @@ public:
 
     // The parameter state, for binding controls, change gestures and listening.
     virtual juce::AudioProcessorValueTreeState& parameterState() = 0;
+
+    // The same parameters, typed: their values, and the objects page edits write to.
+    virtual Parameters& parameters() = 0;
 
     // The meters the engine published after its latest block; atomics, read without a lock.
     virtual const stereo::Meters& meters() const = 0;

@@ -84,10 +84,12 @@ struct FakeModel final : kr::ViewModel
 {
     explicit FakeModel (kr::ViewModel& real)
         : params (real.parameterState())
+        , typed (real.parameters())
     {
     }
 
     juce::AudioProcessorValueTreeState& parameterState() override { return params; }
+    kr::Parameters& parameters() override { return typed; }
     const kr::stereo::Meters& meters() const override { return fakeMeters; }
     AssistStatus assistStatus() const override { return status; }
     void startAssist() override { status.listening = true; }
@@ -100,6 +102,7 @@ struct FakeModel final : kr::ViewModel
     }
 
     juce::AudioProcessorValueTreeState& params;
+    kr::Parameters& typed;
     kr::stereo::Meters fakeMeters;
     AssistStatus status;
 };
@@ -264,7 +267,7 @@ TEST_F (EditorBridge, ThePageIsAnsweredOnTheTickAfterItSaysItIsReady)
         EXPECT_EQ (scripts[2], juce::String (orvane::page::embedFixScript));
         EXPECT_TRUE (isPush (scripts[3]));
         for (const auto& row : WebUiEditor::binds)
-            EXPECT_TRUE (scripts[3].contains (orvane::page::setParamJs (proc.params, row))) << row.bind;
+            EXPECT_TRUE (scripts[3].contains (orvane::page::setParamJs (proc.parameters, row))) << row.bind;
         EXPECT_TRUE (scripts[3].contains ("KR.setParam('width',150);KR.setParam('trim.low',0);"));
         EXPECT_TRUE (scripts[3].contains ("KR.setParam('safe',false);"));
         EXPECT_EQ (scripts[4], juce::String (orvane::page::assistListeningJs));

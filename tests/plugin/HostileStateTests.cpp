@@ -83,7 +83,7 @@ void expectPlaysNormally (OrvaneProcessor& p, const std::string& context)
 
 void expectSameEngineSettings (const OrvaneProcessor& a, const OrvaneProcessor& b, const std::string& context)
 {
-    const auto x = a.readParams(), y = b.readParams();
+    const auto x = a.parameters.snapshot(), y = b.parameters.snapshot();
     EXPECT_TRUE (x.width == y.width && x.trimLow == y.trimLow && x.trimMid == y.trimMid && x.trimHigh == y.trimHigh
         && x.monoBelow == y.monoBelow && x.outputDb == y.outputDb && x.safe == y.safe && x.autoMatch == y.autoMatch
         && x.audition == y.audition && x.centres == y.centres)

@@ -1,6 +1,6 @@
 // The page controller: owns the state, turns user input into state changes and
 // sends, and redraws every display from the state.
-import { BINDS, NOTES, INTENSITIES, MAXW, TRIM } from './model/constants.js';
+import { BINDS, NOTES, INTENSITIES, PITCHES, MAXW, TRIM } from './model/constants.js';
 import { initialState } from './model/state.js';
 import { model } from './model/guard.js';
 import {
@@ -30,7 +30,6 @@ const TICK_MS = 33;
 const METERS_GAP_MS = 100;
 // Top to bottom in the KEY list.
 const KEY_ORDER = ['E', 'F', 'F#', 'G', 'G#', 'A', 'A#', 'B', 'C', 'C#', 'D', 'D#'];
-const PITCHES = [440, 432];
 
 export function createApp(root, send) {
   const state = initialState();
