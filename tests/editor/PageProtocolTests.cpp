@@ -6,20 +6,17 @@
 #include "editor/WebUiEditor.h"
 #include "plugin/PluginProcessor.h"
 #include "CountingAllocator.h"
+#include "ProcessorTestSupport.h"
 
 #include <cstring>
 
 namespace page = orvane::page;
 namespace ids = orvane::ids;
 
+using test_support::setPlain;
+
 namespace
 {
-void setPlain (OrvaneProcessor& proc, const char* id, float plain)
-{
-    auto* param = proc.params.getParameter (id);
-    ASSERT_NE (param, nullptr) << id;
-    param->setValueNotifyingHost (param->convertTo0to1 (plain));
-}
 
 const page::Bind& rowOf (const char* paramId)
 {

@@ -12,22 +12,11 @@
 
 #include <unistd.h>
 
+using test_support::blobFromText;
 using test_support::raw;
 
 namespace
 {
-juce::MemoryBlock blobFromText (const std::string& xml)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.writeInt (0x21324356);
-    out.writeInt ((int) xml.size());
-    out.write (xml.data(), xml.size());
-    out.writeByte (0);
-    out.flush();
-    return block;
-}
-
 std::string stateXml (const std::string& children)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMS stateVersion=\"2\">" + children + "</PARAMS>";
