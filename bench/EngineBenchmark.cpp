@@ -63,10 +63,10 @@ void runProcessor (benchmark::State& state, Case which)
     if (which == Case::neutral)
     {
         setPlain (p, id::safe, 0.0f);
-        setPlain (p, id::monoBelow, 20.0f);
+        setPlain (p, id::monoBelow, kr::spec (kr::Param::monoBelow).minimum); // off
     }
     if (which == Case::safeHeld)
-        setPlain (p, id::width, 220.0f);
+        setPlain (p, id::width, kr::spec (kr::Param::width).maximum);
     p.setRateAndBufferSizeDetails (sampleRate, blockSize);
     p.prepareToPlay (sampleRate, blockSize);
     if (which == Case::assist)

@@ -7,6 +7,7 @@ Runs, under a private Xvfb and a private JACK server on its dummy driver
   orvane-editor   jalv.gtk3 showing the plug-in's own editor (the web view)
   orvane-no-ui    jalv without any editor (the audio processing alone)
   calf-editor     jalv.gtk3 showing Calf Stereo Tools' GTK editor, the reference
+  baseline-editor with --baseline: the editor of another build (before a change)
 
 Each host runs in its own session and process group; once its window has had
 time to come up, the user and system CPU time (/proc/<pid>/stat) of every
@@ -14,7 +15,7 @@ process in the group, and of every descendant, is measured over the window.
 The host, and any of its helpers, are ended by their ids afterwards. Each
 scenario runs --repeat times, interleaved, and the medians are printed.
 
-  python3 bench/editor_cpu.py [--bundle DIR] [--seconds 20] [--repeat 3]
+  python3 bench/editor_cpu.py [--bundle DIR] [--baseline DIR] [--seconds 20] [--repeat 3]
 
 Only the given bundle and the LV2 specification bundles are visible to the
 hosts (a private LV2_PATH and an empty HOME), so an installed copy never
@@ -144,7 +145,7 @@ def end_group(proc, seen):
         die(f"processes outlived their host: {left}")
 
 
-def lv2_dirs(tmp, bundle):
+def lv2_dirs(tmp, bundle, folder="lv2-orvane"):
     """A spec-only folder plus one folder per plug-in, for a private LV2_PATH."""
     specs = tmp / "lv2-specs"
     specs.mkdir()
@@ -152,7 +153,7 @@ def lv2_dirs(tmp, bundle):
         manifest = b / "manifest.ttl"
         if manifest.exists() and "lv2:Plugin" not in manifest.read_text(errors="replace"):
             (specs / b.name).symlink_to(b)
-    orvane = tmp / "lv2-orvane"
+    orvane = tmp / folder
     orvane.mkdir()
     (orvane / bundle.name).symlink_to(bundle.resolve())
     calf = tmp / "lv2-calf"
@@ -237,6 +238,7 @@ def run_scenario(name, argv, env, settle, seconds, threads=False):
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--bundle", default=str(HERE.parent / "build/release/Orvane_artefacts/Release/LV2/Orvane.lv2"))
+    ap.add_argument("--baseline", help="another build's LV2 bundle, whose editor runs interleaved with this one's")
     ap.add_argument("--seconds", type=float, default=20.0)
     ap.add_argument("--settle", type=float, default=10.0, help="seconds between start and measurement")
     ap.add_argument("--repeat", type=int, default=3)
@@ -255,6 +257,13 @@ def main():
         runtime = tmp / "run"
         runtime.mkdir(mode=0o700)
         specs, orvane_dir, calf_dir = lv2_dirs(tmp, bundle)
+        if args.baseline:
+            baseline = Path(args.baseline)
+            if not (baseline / "manifest.ttl").exists():
+                die(f"no LV2 bundle at {baseline}")
+            baseline_dir = tmp / "lv2-baseline"
+            baseline_dir.mkdir()
+            (baseline_dir / bundle.name).symlink_to(baseline.resolve())
         server = f"orvbench{os.getpid()}"
 
         env = dict(os.environ)
@@ -298,6 +307,8 @@ def main():
                 "orvane-no-ui": (["jalv", "-n", "orvbench", ORVANE_URI], f"{specs}:{orvane_dir}"),
                 "calf-editor": (["jalv.gtk3", "-n", "orvbench", CALF_URI], f"{specs}:{calf_dir}"),
             }
+            if args.baseline:
+                scenarios["baseline-editor"] = (["jalv.gtk3", "-n", "orvbench", ORVANE_URI], f"{specs}:{baseline_dir}")
             if args.only:
                 scenarios = {k: v for k, v in scenarios.items() if k in args.only.split(",")}
             results = {k: [] for k in scenarios}
@@ -333,6 +344,10 @@ def main():
               f"{totals['orvane-editor'] - totals['orvane-no-ui']:.2f} %")
     if "orvane-editor" in totals and totals.get("calf-editor"):
         print(f"  ratio orvane-editor / calf-editor: {totals['orvane-editor'] / totals['calf-editor']:.2f}")
+    if "orvane-editor" in totals and totals.get("baseline-editor"):
+        print(f"  ratio orvane-editor / baseline-editor: {totals['orvane-editor'] / totals['baseline-editor']:.2f}")
+        if totals.get("calf-editor"):
+            print(f"  ratio baseline-editor / calf-editor: {totals['baseline-editor'] / totals['calf-editor']:.2f}")
 
 
 if __name__ == "__main__":

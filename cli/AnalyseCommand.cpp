@@ -31,7 +31,7 @@ kr::stereo::EngineParams neutralSettings (kr::stereo::EngineParams p)
 {
     p.width = 100;
     p.trimLow = p.trimMid = p.trimHigh = 0;
-    p.monoBelow = 20;
+    p.monoBelow = kr::spec (kr::Param::monoBelow).minimum; // off
     p.safe = false;
     p.outputDb = 0;
     p.audition = 0;
@@ -45,8 +45,7 @@ class OfflineAssistRun
 {
 public:
     OfflineAssistRun (OrvaneProcessor& p, std::optional<double> bpm)
-        : processor (p)
-        , run (p.assistRun)
+        : run (p.assistRun)
     {
         // What the processor would have read from the play head by now.
         if (bpm)
@@ -68,11 +67,11 @@ public:
         report.capturedSeconds = verdict.capturedSeconds;
 
         const bool answers = verdict.result.status == kr::AssistEngine::answered;
-        const auto margins = findParameter (processor, orvane::ids::assistIntensity)->getAllValueStrings();
+        const auto margins = kr::spec (kr::Param::assistIntensity).choices;
         for (int i = 0; i < 3; ++i)
         {
             auto& proposal = report.assist[(size_t) i];
-            proposal.margin = margins[i];
+            proposal.margin = margins[(size_t) i];
             proposal.fullScale = verdict.fullScale;
             const auto outcome = answers ? run.answerFor (i) : verdict.result;
             proposal.status = outcome.status;
@@ -81,7 +80,6 @@ public:
     }
 
 private:
-    OrvaneProcessor& processor;
     kr::AssistRun& run;
     bool judged = false;
 };
@@ -114,10 +112,10 @@ AnalysisReport analyseFile (const juce::File& inFile, const Settings& settings, 
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
             report.settings.emplace_back (ranged->paramID, plainText (*ranged));
 
-    const auto snapshot = metered.readParams();
+    const auto snapshot = metered.parameters.snapshot();
     report.widthAsked = snapshot.width;
     report.monoBelow = snapshot.monoBelow;
-    const auto centres = metered.bandCentres();
+    const auto centres = metered.parameters.bandCentres();
 
     OfflineHost meteredHost (metered, rate, blockSize, options.bpm);
     OfflineHost assistHost (assisted, rate, blockSize, options.bpm);

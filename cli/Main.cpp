@@ -16,8 +16,7 @@ namespace orvane::cli
 {
 int runParams (const Options&)
 {
-    OrvaneProcessor processor;
-    const auto text = describeParameters (processor);
+    const auto text = describeParameters();
     std::fwrite (text.toRawUTF8(), 1, text.getNumBytesAsUTF8(), stdout);
     return exitOk;
 }

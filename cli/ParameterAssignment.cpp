@@ -1,5 +1,6 @@
 #include "cli/ParameterAssignment.h"
 #include "cli/CliError.h"
+#include "plugin/ParameterTable.h"
 
 #include <cmath>
 #include <optional>
@@ -68,31 +69,6 @@ juce::String rangeText (const juce::NormalisableRange<float>& range)
 {
     return formatNumber (range.start) + " to " + formatNumber (range.end);
 }
-
-// The range's mapping, read from its behaviour: the layout is the only source.
-juce::String mappingText (const juce::NormalisableRange<float>& range)
-{
-    const double mid = range.convertFrom0to1 (0.5f);
-    if (std::abs (mid - 0.5 * (range.start + range.end)) < 1e-3 * (range.end - range.start))
-        return "linear";
-    if (range.start > 0 && std::abs (mid - std::sqrt ((double) range.start * range.end)) < 1e-3 * (range.end - range.start))
-        return "logarithmic";
-    return "skewed";
-}
-
-juce::String stepText (const juce::NormalisableRange<float>& range)
-{
-    if (range.interval > 0)
-        return formatNumber (range.interval);
-    // No interval: a range may still snap through its own legal-value function.
-    const float probe = range.start + 0.4f * (range.end - range.start) + 0.37f;
-    const float snapped = range.snapToLegalValue (probe);
-    if (juce::exactlyEqual (snapped, probe))
-        return "continuous";
-    if (juce::exactlyEqual (snapped, std::round (probe)))
-        return "1";
-    return "snapped";
-}
 } // namespace
 
 juce::String formatNumber (double value, int maxDecimals)
@@ -133,7 +109,7 @@ std::vector<Assignment> resolveAssignments (juce::AudioProcessor& processor, con
         if (param == nullptr)
             failUsage ("unknown parameter \"" + id + "\"; valid identifiers: " + identifiers (processor).joinIntoString (", "));
 
-        if (param->paramID == "assist_run")
+        if (param->paramID == orvane::ids::assistRun)
             failUsage ("assist_run is the host's trigger for an ASSIST run; 'orvane analyse' runs ASSIST on the file");
 
         const auto bad = [&] (const juce::String& expected)
@@ -189,7 +165,7 @@ juce::String plainText (juce::RangedAudioParameter& parameter)
     return formatNumber (plain);
 }
 
-juce::String describeParameters (juce::AudioProcessor& processor)
+juce::String describeParameters()
 {
     struct Row
     {
@@ -197,32 +173,34 @@ juce::String describeParameters (juce::AudioProcessor& processor)
     };
     std::vector<Row> rows { { "identifier", "name", "kind", "range", "step", "default", "unit" } };
 
-    for (auto* param : rangedParameters (processor))
+    for (const auto& spec : kr::paramTable)
     {
-        Row row { param->paramID, param->getName (64), {}, {}, "-", {}, param->getLabel() };
-        const float def = param->convertFrom0to1 (param->getDefaultValue());
-        if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (param))
+        Row row { spec.id, spec.name, {}, {}, "-", {}, spec.unit };
+        switch (spec.kind)
         {
-            row.kind = "choice";
-            juce::StringArray indexed;
-            for (int i = 0; i < choice->choices.size(); ++i)
-                indexed.add (juce::String (i) + ":" + choice->choices[i]);
-            row.range = indexed.joinIntoString (" ");
-            row.def = choice->choices[juce::jlimit (0, choice->choices.size() - 1, (int) def)];
-        }
-        else if (dynamic_cast<juce::AudioParameterBool*> (param) != nullptr)
-        {
-            row.kind = "switch";
-            row.range = "off, on";
-            row.def = def >= 0.5f ? "on" : "off";
-        }
-        else
-        {
-            const auto& range = param->getNormalisableRange();
-            row.kind = "float";
-            row.range = rangeText (range) + " " + mappingText (range);
-            row.step = stepText (range);
-            row.def = formatNumber (def);
+            case kr::ParamKind::choice:
+            {
+                row.kind = "choice";
+                juce::StringArray indexed;
+                for (size_t i = 0; i < spec.choices.size(); ++i)
+                    indexed.add (juce::String ((int) i) + ":" + spec.choices[i]);
+                row.range = indexed.joinIntoString (" ");
+                row.def = spec.choices[(size_t) spec.defaultValue];
+                break;
+            }
+            case kr::ParamKind::toggle:
+                row.kind = "switch";
+                row.range = "off, on";
+                row.def = spec.defaultValue >= 0.5f ? "on" : "off";
+                break;
+            case kr::ParamKind::number:
+            default:
+                row.kind = "float";
+                row.range = formatNumber (spec.minimum) + " to " + formatNumber (spec.maximum) + " "
+                    + (spec.scale == kr::Scale::logarithmic ? "logarithmic" : "linear");
+                row.step = spec.step > 0.0f ? formatNumber (spec.step) : juce::String ("continuous");
+                row.def = formatNumber (spec.defaultValue);
+                break;
         }
         if (row.unit.isEmpty())
             row.unit = "-";

@@ -29,8 +29,8 @@ juce::RangedAudioParameter* findParameter (juce::AudioProcessor& processor, cons
 // The plain value of a parameter as text, in its own terms: "150", "on", "MONO".
 juce::String plainText (juce::RangedAudioParameter& parameter);
 
-// The table printed by 'orvane params'.
-juce::String describeParameters (juce::AudioProcessor& processor);
+// The table printed by 'orvane params', read from the plug-in's parameter table.
+juce::String describeParameters();
 
 // Shortest decimal form of a number: 100, 0.1, 89.44.
 juce::String formatNumber (double value, int maxDecimals = 4);

@@ -1,6 +1,7 @@
 #include "cli/ReportWriters.h"
 #include "cli/BatchReport.h"
 #include "cli/ParameterAssignment.h"
+#include "plugin/ParameterIds.h"
 
 #include "assist/AssistEngine.h"
 
@@ -35,7 +36,7 @@ juce::String writeTextReport (const AnalysisReport& r)
 
     juce::StringArray settings;
     for (const auto& [id, value] : r.settings)
-        if (id != "assist_run")
+        if (id != orvane::ids::assistRun)
             settings.add (id + "=" + value);
     t << "  settings: " << settings.joinIntoString (" ") << "\n\n";
 

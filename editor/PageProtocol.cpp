@@ -177,25 +177,18 @@ juce::String valueText (int kind, float x, const juce::StringArray* choices)
     }
 }
 
-static float plainValue (juce::AudioProcessorValueTreeState& params, const char* paramId)
+juce::String valueText (const kr::Parameters& params, const Bind& row)
 {
-    if (auto* raw = params.getRawParameterValue (paramId))
-        return raw->load (std::memory_order_relaxed);
-    return 0.0f;
+    const auto p = paramOf (row);
+    return valueText (row.kind, params.plain (p), params.choicesOf (p));
 }
 
-juce::String valueText (juce::AudioProcessorValueTreeState& params, const Bind& row)
-{
-    auto* choice = dynamic_cast<juce::AudioParameterChoice*> (params.getParameter (row.paramId));
-    return valueText (row.kind, plainValue (params, row.paramId), choice != nullptr ? &choice->choices : nullptr);
-}
-
-juce::String setParamJs (juce::AudioProcessorValueTreeState& params, const Bind& row)
+juce::String setParamJs (const kr::Parameters& params, const Bind& row)
 {
     return "KR.setParam('" + juce::String (row.bind) + "'," + valueText (params, row) + ");";
 }
 
-juce::String paramPush (juce::AudioProcessorValueTreeState& params, const std::array<bool, numBinds>& rows)
+juce::String paramPush (const kr::Parameters& params, const std::array<bool, numBinds>& rows)
 {
     juce::String js ("if(window.KR&&KR.setParam){");
     for (int i = 0; i < numBinds; ++i)
@@ -238,13 +231,15 @@ juce::String metersJs (const kr::stereo::Meters& meters, double width, double tr
 {
     constexpr auto relaxed = std::memory_order_relaxed;
     constexpr int bands = 10;
+    // A region asks for WIDTH plus its trim, within WIDTH's own range.
+    constexpr double narrowest = kr::spec (kr::Param::width).minimum, widest = kr::spec (kr::Param::width).maximum;
     double corr[bands], given[bands];
     bool held[bands];
 
     for (int i = 0; i < bands; ++i)
     {
         const double trim = i <= 2 ? trimLow : (i <= 6 ? trimMid : trimHigh);
-        const double asked = juce::jlimit (0.0, 220.0, width + trim);
+        const double asked = juce::jlimit (narrowest, widest, width + trim);
         const float heldGain = meters.bandHeld[i].load (relaxed);
         corr[i] = meters.bandCorr[i].load (relaxed);
         held[i] = heldGain < 0.99f;
@@ -275,13 +270,13 @@ juce::String metersJs (const kr::stereo::Meters& meters, double width, double tr
     return juce::String (js.data(), js.size());
 }
 
-juce::String metersJs (const kr::stereo::Meters& meters, juce::AudioProcessorValueTreeState& params)
+juce::String metersJs (const kr::stereo::Meters& meters, const kr::Parameters& params)
 {
     return metersJs (meters,
-        plainValue (params, ids::width),
-        plainValue (params, ids::trimLow),
-        plainValue (params, ids::trimMid),
-        plainValue (params, ids::trimHigh));
+        params.plain (kr::Param::width),
+        params.plain (kr::Param::trimLow),
+        params.plain (kr::Param::trimMid),
+        params.plain (kr::Param::trimHigh));
 }
 
 juce::String assistResultJs (double width)

@@ -4,6 +4,7 @@
 
 #include "engine/Meters.h"
 #include "plugin/ParameterIds.h"
+#include "plugin/Parameters.h"
 
 #include <array>
 
@@ -52,6 +53,18 @@ inline constexpr std::array<Bind, numBinds> binds { {
 
 inline constexpr int autoMatchRow = 11;
 
+// The parameter of a row.
+constexpr kr::Param paramOf (const Bind& row) { return kr::paramOf (row.paramId); }
+
+constexpr bool everyRowNamesAParameter()
+{
+    for (const auto& row : binds)
+        if (kr::paramIndex (row.paramId) < 0)
+            return false;
+    return true;
+}
+static_assert (everyRowNamesAParameter());
+
 // The bind of the event the page sends, straight through the framework's backend,
 // each time it has loaded and installed window.KR.
 inline constexpr const char* readyBind = "page.ready";
@@ -97,18 +110,18 @@ int choiceFromVar (const juce::var& value, const juce::StringArray& choices, boo
 // parameter is not a choice.
 juce::String valueText (int kind, float x, const juce::StringArray* choices);
 
-// The value text of a row, read lock-free from the parameter state.
-juce::String valueText (juce::AudioProcessorValueTreeState& params, const Bind& row);
+// The value text of a row, read lock-free from the parameters.
+juce::String valueText (const kr::Parameters& params, const Bind& row);
 
 // One KR.setParam call for a row.
-juce::String setParamJs (juce::AudioProcessorValueTreeState& params, const Bind& row);
+juce::String setParamJs (const kr::Parameters& params, const Bind& row);
 
 // A guarded push holding the calls of the given rows, in row order.
-juce::String paramPush (juce::AudioProcessorValueTreeState& params, const std::array<bool, numBinds>& rows);
+juce::String paramPush (const kr::Parameters& params, const std::array<bool, numBinds>& rows);
 
 // The meters call. The region widths are the plain values of "width" and the trims.
 juce::String metersJs (const kr::stereo::Meters& meters, double width, double trimLow, double trimMid, double trimHigh);
-juce::String metersJs (const kr::stereo::Meters& meters, juce::AudioProcessorValueTreeState& params);
+juce::String metersJs (const kr::stereo::Meters& meters, const kr::Parameters& params);
 
 // The ASSIST answer call; the width is rounded to a whole number.
 juce::String assistResultJs (double width);

@@ -6,11 +6,10 @@
 #include <cstring>
 
 namespace page = orvane::page;
-namespace ids = orvane::ids;
 
-WebUiEditor::WebUiEditor (OrvaneProcessor& p)
+WebUiEditor::WebUiEditor (kr::ViewModel& m, juce::AudioProcessor& p)
     : juce::AudioProcessorEditor (p)
-    , processor (p)
+    , model (m)
 {
     evaluate = [this] (const juce::String& script)
     {
@@ -27,11 +26,11 @@ WebUiEditor::WebUiEditor (OrvaneProcessor& p)
     for (int row = 0; row < page::numBinds; ++row)
         bindIndex[binds[(size_t) row].paramId] = row;
     for (int row = 0; row < page::numBinds; ++row)
-        processor.params.addParameterListener (binds[(size_t) row].paramId, this);
+        model.parameterState().addParameterListener (binds[(size_t) row].paramId, this);
 
     setWantsKeyboardFocus (false);
     setSize (width, height);
-    lastAnswerCount = processor.assistRun.status().answerCount;
+    lastAnswerCount = model.assistStatus().answerCount;
     startTimer (tickMs);
 }
 
@@ -40,12 +39,11 @@ WebUiEditor::~WebUiEditor()
     stopTimer();
 
     for (const auto& row : binds)
-        processor.params.removeParameterListener (row.paramId, this);
+        model.parameterState().removeParameterListener (row.paramId, this);
 
     // A drag still in progress must not leave the host's gesture open.
-    for (const auto& [paramId, tick] : openGestures)
-        if (auto* param = processor.params.getParameter (paramId))
-            param->endChangeGesture();
+    for (const auto& [param, tick] : openGestures)
+        param->endChangeGesture();
     openGestures.clear();
 }
 
@@ -127,7 +125,7 @@ void WebUiEditor::timerCallback()
     // Meters for a window nobody can see (minimised, or hidden by the host) would
     // only keep the web view busy; the next tick after it shows again brings them.
     if (browser == nullptr || isShowing())
-        evaluate (page::metersJs (processor.engine.meters, processor.params));
+        evaluate (page::metersJs (model.meters(), model.parameters()));
 
     if (readyPending)
     {
@@ -136,8 +134,8 @@ void WebUiEditor::timerCallback()
         answerPageReady();
     }
 
-    const auto assist = processor.assistRun.status();
-    if (assist.state == kr::AssistRun::State::listening && ! listeningAnnounced)
+    const auto assist = model.assistStatus();
+    if (assist.listening && ! listeningAnnounced)
     {
         listeningAnnounced = true;
         evaluate (page::assistListeningJs);
@@ -155,8 +153,7 @@ void WebUiEditor::timerCallback()
     {
         if (t - it->second >= gestureEndTicks)
         {
-            if (auto* param = processor.params.getParameter (it->first))
-                param->endChangeGesture();
+            it->first->endChangeGesture();
             it = openGestures.erase (it);
         }
         else
@@ -187,7 +184,7 @@ void WebUiEditor::timerCallback()
             std::array<bool, page::numBinds> rows {};
             for (size_t i = 0; i < rows.size(); ++i)
                 rows[i] = dirty[i].exchange (false, std::memory_order_acq_rel);
-            evaluate (page::paramPush (processor.params, rows));
+            evaluate (page::paramPush (model.parameters(), rows));
         }
     }
 
@@ -202,7 +199,7 @@ void WebUiEditor::pushAllParams()
         flag.exchange (false, std::memory_order_acq_rel);
     std::array<bool, page::numBinds> all;
     all.fill (true);
-    evaluate (page::paramPush (processor.params, all));
+    evaluate (page::paramPush (model.parameters(), all));
 }
 
 // The page has (re)loaded and has its window.KR: everything it may have missed,
@@ -213,8 +210,8 @@ void WebUiEditor::answerPageReady()
     evaluate (page::embedFixScript);
     pushAllParams();
 
-    const auto assist = processor.assistRun.status();
-    if (assist.state == kr::AssistRun::State::listening)
+    const auto assist = model.assistStatus();
+    if (assist.listening)
     {
         listeningAnnounced = true;
         evaluate (page::assistListeningJs);
@@ -271,98 +268,90 @@ void WebUiEditor::handleEvent (const juce::var& payload)
     if (bind == "assist.run")
     {
         listeningAnnounced = true;
-        processor.assistRun.startAssist();
+        model.startAssist();
         return;
     }
 
     if (bind == "assist.cancel")
     {
         listeningAnnounced = false;
-        processor.assistRun.cancel();
+        model.cancelAssist();
         return;
     }
 
-    if (bind == "tune.on") return setBool (ids::tuneOn, value);
-    if (bind == "tune.key") return setChoice (ids::tuneKey, value, false);
-    if (bind == "pitch") return setChoice (ids::pitch, value, true);
-    if (bind == "width") return setFloat (ids::width, value);
-    if (bind == "trim.low") return setFloat (ids::trimLow, value);
-    if (bind == "trim.mid") return setFloat (ids::trimMid, value);
-    if (bind == "trim.high") return setFloat (ids::trimHigh, value);
-    if (bind == "mono.below") return setFloat (ids::monoBelow, value);
-    if (bind == "safe") return setBool (ids::safe, value);
-    if (bind == "audition") return setChoice (ids::audition, value, false);
-    if (bind == "output.match") return setBool (ids::autoMatch, value);
-    if (bind == "assist.intensity") return setChoice (ids::assistIntensity, value, false);
-
-    if (bind == "output")
+    for (const auto& row : binds)
     {
-        setFloat (ids::output, value);
+        if (bind != row.bind)
+            continue;
+
+        auto& p = model.parameters();
+        const auto param = page::paramOf (row);
+        if (auto* number = p.asFloat (param))
+            setFloat (*number, value);
+        else if (auto* toggle = p.asBool (param))
+            setBool (*toggle, value);
+        else if (auto* choice = p.asChoice (param))
+            setChoice (*choice, value, row.kind == page::choiceNumber);
 
         // A hand-set output level means the user no longer wants it matched.
-        auto* match = processor.params.getRawParameterValue (ids::autoMatch);
-        if (match != nullptr && match->load (std::memory_order_relaxed) >= 0.5f)
+        if (param == kr::Param::output && p.plain (kr::Param::autoMatch) >= 0.5f)
         {
-            setBool (ids::autoMatch, false);
+            setBool (p.autoMatch, false);
             dirty[(size_t) page::autoMatchRow].store (true, std::memory_order_release);
         }
+        return;
     }
 }
 
-void WebUiEditor::setFloat (const char* paramId, const juce::var& value)
+void WebUiEditor::setFloat (juce::AudioParameterFloat& param, const juce::var& value)
 {
-    auto* param = dynamic_cast<juce::AudioParameterFloat*> (processor.params.getParameter (paramId));
-    if (param == nullptr)
-        return;
-
-    if (openGestures.count (paramId) == 0)
-        param->beginChangeGesture();
-    openGestures[paramId] = ticks;
+    if (openGestures.count (&param) == 0)
+        param.beginChangeGesture();
+    openGestures[&param] = ticks;
 
     // The parameter clamps to its range anyway; clamping first keeps a number far
     // outside float's range (or NaN) from reaching its conversions.
     auto x = page::numberOf (value);
     if (std::isnan (x))
         x = 0.0;
-    const auto& range = param->getNormalisableRange();
+    const auto& range = param.getNormalisableRange();
     x = juce::jlimit ((double) range.start, (double) range.end, x);
 
     applyingFromPage.store (true, std::memory_order_release);
-    param->setValueNotifyingHost (param->convertTo0to1 ((float) x));
+    param.setValueNotifyingHost (param.convertTo0to1 ((float) x));
     applyingFromPage.store (false, std::memory_order_release);
 }
 
-void WebUiEditor::setBool (const char* paramId, const juce::var& value)
+void WebUiEditor::setBool (juce::AudioParameterBool& param, const juce::var& value)
 {
-    auto* param = dynamic_cast<juce::AudioParameterBool*> (processor.params.getParameter (paramId));
-    if (param == nullptr)
-        return;
-
     applyingFromPage.store (true, std::memory_order_release);
-    param->beginChangeGesture();
-    param->setValueNotifyingHost (page::isOn (value) ? 1.0f : 0.0f);
-    param->endChangeGesture();
+    param.beginChangeGesture();
+    param.setValueNotifyingHost (page::isOn (value) ? 1.0f : 0.0f);
+    param.endChangeGesture();
     applyingFromPage.store (false, std::memory_order_release);
 }
 
-void WebUiEditor::setChoice (const char* paramId, const juce::var& value, bool byNumber)
+void WebUiEditor::setChoice (juce::AudioParameterChoice& param, const juce::var& value, bool byNumber)
 {
-    if (auto* param = dynamic_cast<juce::AudioParameterChoice*> (processor.params.getParameter (paramId)))
-        setChoiceIdx (paramId, page::choiceFromVar (value, param->choices, byNumber));
+    setChoiceIdx (param, page::choiceFromVar (value, param.choices, byNumber));
 }
 
-void WebUiEditor::setChoiceIdx (const char* paramId, int index)
+void WebUiEditor::setChoiceIdx (juce::AudioParameterChoice& param, int index)
 {
-    auto* param = dynamic_cast<juce::AudioParameterChoice*> (processor.params.getParameter (paramId));
-    if (param == nullptr)
-        return;
-
     applyingFromPage.store (true, std::memory_order_release);
-    param->beginChangeGesture();
-    const auto i = juce::jlimit (0, param->choices.size() - 1, index);
-    param->setValueNotifyingHost (param->convertTo0to1 ((float) i));
-    param->endChangeGesture();
+    param.beginChangeGesture();
+    const auto i = juce::jlimit (0, param.choices.size() - 1, index);
+    param.setValueNotifyingHost (param.convertTo0to1 ((float) i));
+    param.endChangeGesture();
     applyingFromPage.store (false, std::memory_order_release);
+}
+
+bool WebUiEditor::hasOpenGesture (const juce::String& paramId) const
+{
+    for (const auto& [param, tick] : openGestures)
+        if (param->paramID == paramId)
+            return true;
+    return false;
 }
 
 //==============================================================================

@@ -4,7 +4,7 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include "editor/PageProtocol.h"
-#include "plugin/PluginProcessor.h"
+#include "plugin/ViewModel.h"
 
 #include <array>
 #include <atomic>
@@ -31,7 +31,9 @@ public:
     // bridge and embed-fix scripts this often.
     static constexpr int lateScriptEveryTicks = 5;
 
-    explicit WebUiEditor (OrvaneProcessor& p);
+    // The editor sees the plug-in only through the model; the framework's editor
+    // base needs the processor object itself.
+    WebUiEditor (kr::ViewModel& model, juce::AudioProcessor& processor);
     ~WebUiEditor() override;
 
     void resized() override;
@@ -61,7 +63,7 @@ public:
 
     juce::WebBrowserComponent* getBrowser() const noexcept { return browser.get(); }
     int getTicks() const noexcept { return ticks; }
-    bool hasOpenGesture (const juce::String& paramId) const { return openGestures.count (paramId) != 0; }
+    bool hasOpenGesture (const juce::String& paramId) const;
     bool isPageConfirmed() const noexcept { return pageConfirmed; }
 
 private:
@@ -74,20 +76,21 @@ private:
     void pushAllParams();
     void answerPageReady();
 
-    void setFloat (const char* paramId, const juce::var& value);
-    void setBool (const char* paramId, const juce::var& value);
-    void setChoice (const char* paramId, const juce::var& value, bool byNumber);
-    void setChoiceIdx (const char* paramId, int index);
+    void setFloat (juce::AudioParameterFloat& param, const juce::var& value);
+    void setBool (juce::AudioParameterBool& param, const juce::var& value);
+    void setChoice (juce::AudioParameterChoice& param, const juce::var& value, bool byNumber);
+    void setChoiceIdx (juce::AudioParameterChoice& param, int index);
     void openManual();
     void openSite();
 
-    OrvaneProcessor& processor;
+    kr::ViewModel& model;
     // Made only once the editor is on screen: a host may build the editor without a
     // display (LV2's ui.ttl step), and the web view's process needs one.
     std::unique_ptr<juce::WebBrowserComponent> browser;
     std::map<juce::String, int> bindIndex;
     std::array<std::atomic<bool>, orvane::page::numBinds> dirty {};
-    std::map<juce::String, int> openGestures;
+    // The tick of the last page edit of each float whose gesture is open.
+    std::map<juce::AudioParameterFloat*, int> openGestures;
     std::atomic<bool> applyingFromPage { false };
     int ticks = 0;
     int lastAnswerCount = 0;

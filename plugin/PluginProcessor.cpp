@@ -1,23 +1,16 @@
 #include "plugin/PluginProcessor.h"
 #include "plugin/PluginState.h"
-#include "editor/WebUiEditor.h"
 
-OrvaneProcessor::OrvaneProcessor()
+OrvaneProcessor::OrvaneProcessor (EditorFactory editorFactory)
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
-    , params (*this, nullptr, "PARAMS", makeLayout())
+    , params (*this, nullptr, "PARAMS", kr::Parameters::makeLayout())
+    , parameters (params)
     , assistRun (assist, [this]
           { return answerInputs(); })
+    , makeEditor (editorFactory)
 {
-    namespace id = orvane::ids;
-    auto rawOf = [this] (const char* paramId)
-    { return params.getRawParameterValue (paramId); };
-    raw = { rawOf (id::width), rawOf (id::trimLow), rawOf (id::trimMid), rawOf (id::trimHigh),
-        rawOf (id::monoBelow), rawOf (id::output), rawOf (id::safe), rawOf (id::autoMatch),
-        rawOf (id::audition), rawOf (id::assistIntensity), rawOf (id::tuneOn), rawOf (id::tuneKey),
-        rawOf (id::pitch) };
-
     params.addParameterListener (orvane::ids::assistRun, this);
     startTimer (100);
 }
@@ -28,40 +21,16 @@ OrvaneProcessor::~OrvaneProcessor()
     params.removeParameterListener (orvane::ids::assistRun, this);
 }
 
-kr::stereo::EngineParams OrvaneProcessor::readParams() const
+kr::stereo::EngineParams OrvaneProcessor::engineSettings() const
 {
-    // A host can write NaN into a parameter; the engine then gets the fresh value
-    // instead of silencing every block through the output guard.
-    auto load = [] (const std::atomic<float>* v, float fresh)
-    {
-        const float x = v->load (std::memory_order_relaxed);
-        return std::isfinite (x) ? x : fresh;
-    };
-    kr::stereo::EngineParams p;
-    p.width = load (raw.width, 100.0f);
-    p.trimLow = load (raw.trimLow, 0.0f);
-    p.trimMid = load (raw.trimMid, 0.0f);
-    p.trimHigh = load (raw.trimHigh, 0.0f);
-    p.monoBelow = load (raw.monoBelow, 120.0f);
-    p.outputDb = load (raw.output, 0.0f);
-    p.safe = load (raw.safe, 1.0f) >= 0.5f;
-    p.autoMatch = load (raw.autoMatch, 1.0f) >= 0.5f;
-    p.audition = (int) juce::jlimit (0.0f, 2.0f, load (raw.audition, 0.0f));
-    p.assistActive = assistRun.active();
-    p.centres = bandCentres();
-    return p;
-}
-
-std::array<double, 10> OrvaneProcessor::bandCentres() const
-{
-    return kr::stereo::computeBandCentres (raw.tuneOn->load (std::memory_order_relaxed),
-        raw.tuneKey->load (std::memory_order_relaxed),
-        raw.pitch->load (std::memory_order_relaxed));
+    auto settings = parameters.snapshot();
+    settings.assistActive = assistRun.active();
+    return settings;
 }
 
 void OrvaneProcessor::prepareToPlay (double sampleRate, int)
 {
-    engine.prepare (sampleRate, readParams());
+    engine.prepare (sampleRate, engineSettings());
     assist.prepare (sampleRate);
     setLatencySamples (0);
 }
@@ -86,7 +55,7 @@ void OrvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     // and the capture, which a prepare ends. Neither allocates at an unchanged rate.
     auto restart = [this]
     {
-        engine.restart (readParams());
+        engine.restart (engineSettings());
         assist.prepare (getSampleRate());
     };
     // Declared after the denormal scope so its check runs first on every exit.
@@ -98,7 +67,7 @@ void OrvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
     readHostPosition();
     assist.captureBlock (buffer.getReadPointer (0), buffer.getReadPointer (1), numSamples);
-    engine.process (buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples, readParams(), assistRun.generation());
+    engine.process (buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples, engineSettings(), assistRun.generation());
 }
 
 void OrvaneProcessor::reset()
@@ -108,7 +77,7 @@ void OrvaneProcessor::reset()
 
 juce::AudioProcessorEditor* OrvaneProcessor::createEditor()
 {
-    return new WebUiEditor (*this);
+    return makeEditor != nullptr ? makeEditor (*this) : nullptr;
 }
 
 void OrvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -133,6 +102,12 @@ void OrvaneProcessor::parameterChanged (const juce::String& parameterID, float n
         assistRun.requestRun();
 }
 
+kr::ViewModel::AssistStatus OrvaneProcessor::View::assistStatus() const
+{
+    const auto run = processor.assistRun.status();
+    return { run.state == kr::AssistRun::State::listening, run.answerCount, run.answerOk, run.answerWidth };
+}
+
 kr::AnswerInputs OrvaneProcessor::answerInputs() const
 {
     kr::AnswerInputs in;
@@ -141,12 +116,12 @@ kr::AnswerInputs OrvaneProcessor::answerInputs() const
         in.midEnergy[(size_t) b] = engine.publishedMidEnergy (b);
         in.sideEnergy[(size_t) b] = engine.publishedSideEnergy (b);
     }
-    in.centres = bandCentres();
-    in.monoBelowHz = raw.monoBelow->load (std::memory_order_relaxed);
-    in.trimLow = raw.trimLow->load (std::memory_order_relaxed);
-    in.trimMid = raw.trimMid->load (std::memory_order_relaxed);
-    in.trimHigh = raw.trimHigh->load (std::memory_order_relaxed);
-    in.marginChoice = raw.assistIntensity->load (std::memory_order_relaxed);
+    in.centres = parameters.bandCentres();
+    in.monoBelowHz = parameters.plain (kr::Param::monoBelow);
+    in.trimLow = parameters.plain (kr::Param::trimLow);
+    in.trimMid = parameters.plain (kr::Param::trimMid);
+    in.trimHigh = parameters.plain (kr::Param::trimHigh);
+    in.marginChoice = parameters.plain (kr::Param::assistIntensity);
     return in;
 }
 
@@ -159,8 +134,7 @@ void OrvaneProcessor::runCycleTick()
 {
     // A host's request first: "assist_run" goes back to 0 whether or not it started a run.
     if (assistRun.takeRunRequest())
-        if (auto* run = params.getParameter (orvane::ids::assistRun))
-            run->setValueNotifyingHost (0.0f);
+        parameters.assistRun.setValueNotifyingHost (0.0f);
 
     // With an editor open, its page applies the answer.
     if (assistRun.tick() && getActiveEditor() == nullptr)
@@ -169,21 +143,13 @@ void OrvaneProcessor::runCycleTick()
 
 void OrvaneProcessor::applyAnswer (double width)
 {
-    auto apply = [this] (const char* paramId, float plain)
+    auto apply = [] (juce::RangedAudioParameter& param, float plain)
     {
-        if (auto* param = params.getParameter (paramId))
-        {
-            param->beginChangeGesture();
-            param->setValueNotifyingHost (param->convertTo0to1 (plain));
-            param->endChangeGesture();
-        }
+        param.beginChangeGesture();
+        param.setValueNotifyingHost (param.convertTo0to1 (plain));
+        param.endChangeGesture();
     };
-    apply (orvane::ids::width, (float) width);
-    apply (orvane::ids::output, 0.0f);
-    apply (orvane::ids::autoMatch, 1.0f);
-}
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new OrvaneProcessor();
+    apply (parameters.width, (float) width);
+    apply (parameters.output, 0.0f);
+    apply (parameters.autoMatch, 1.0f);
 }

@@ -7,13 +7,19 @@
 #include "engine/OutputGuard.h"
 #include "plugin/AssistRun.h"
 #include "plugin/ParameterIds.h"
+#include "plugin/Parameters.h"
+#include "plugin/ViewModel.h"
 
 #include <atomic>
 
 class OrvaneProcessor : public juce::AudioProcessor, private juce::Timer, public juce::AudioProcessorValueTreeState::Listener
 {
 public:
-    OrvaneProcessor();
+    // Makes the editor for this processor. The processor does not know the editor's
+    // class: the plug-in's entry hands this in; without one there is no editor.
+    using EditorFactory = juce::AudioProcessorEditor* (*) (OrvaneProcessor&);
+
+    explicit OrvaneProcessor (EditorFactory editorFactory = nullptr);
     ~OrvaneProcessor() override;
 
     const juce::String getName() const override { return "Orvane"; }
@@ -31,7 +37,7 @@ public:
     void reset() override;
 
     juce::AudioProcessorEditor* createEditor() override;
-    bool hasEditor() const override { return true; }
+    bool hasEditor() const override { return makeEditor != nullptr; }
 
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
@@ -46,16 +52,15 @@ public:
 
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
-    static juce::AudioProcessorValueTreeState::ParameterLayout makeLayout();
-
-    // The per-block settings snapshot, read lock-free from the parameters.
-    kr::stereo::EngineParams readParams() const;
-    std::array<double, 10> bandCentres() const;
+    // What the editor may use of this processor.
+    kr::ViewModel& viewModel() noexcept { return view; }
 
     // One tick of the ASSIST run cycle; the 100 ms timer calls it.
     void runCycleTick();
 
     juce::AudioProcessorValueTreeState params;
+    // The same parameters, typed; they give the engine its settings.
+    kr::Parameters parameters;
     kr::stereo::ImageEngine engine;
 
     // ASSIST: the audio thread fills the capture; the run cycle watches and judges it.
@@ -69,24 +74,31 @@ private:
     void readHostPosition();
     void applyAnswer (double width);
     kr::AnswerInputs answerInputs() const;
+    // The parameters' settings with the ASSIST flag, lock-free.
+    kr::stereo::EngineParams engineSettings() const;
 
-    struct RawValues
+    EditorFactory makeEditor;
+
+    // The editor's view of this processor: delegations to the members above.
+    class View final : public kr::ViewModel
     {
-        std::atomic<float>* width;
-        std::atomic<float>* trimLow;
-        std::atomic<float>* trimMid;
-        std::atomic<float>* trimHigh;
-        std::atomic<float>* monoBelow;
-        std::atomic<float>* output;
-        std::atomic<float>* safe;
-        std::atomic<float>* autoMatch;
-        std::atomic<float>* audition;
-        std::atomic<float>* assistIntensity;
-        std::atomic<float>* tuneOn;
-        std::atomic<float>* tuneKey;
-        std::atomic<float>* pitch;
+    public:
+        explicit View (OrvaneProcessor& p)
+            : processor (p)
+        {
+        }
+
+        juce::AudioProcessorValueTreeState& parameterState() override { return processor.params; }
+        kr::Parameters& parameters() override { return processor.parameters; }
+        const kr::stereo::Meters& meters() const override { return processor.engine.meters; }
+        AssistStatus assistStatus() const override;
+        void startAssist() override { processor.assistRun.startAssist(); }
+        void cancelAssist() override { processor.assistRun.cancel(); }
+
+    private:
+        OrvaneProcessor& processor;
     };
-    RawValues raw;
+    View view { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvaneProcessor)
 };

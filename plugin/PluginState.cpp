@@ -1,5 +1,6 @@
 #include "plugin/PluginState.h"
 #include "plugin/ParameterIds.h"
+#include "plugin/ParameterTable.h"
 #include "plugin/StrictUtf8.h"
 
 #include <algorithm>
@@ -141,9 +142,9 @@ void writeState (juce::AudioProcessorValueTreeState& params, juce::MemoryBlock& 
     // place, so that is what the save records; the framework's number writer cannot
     // take a value that is not finite.
     for (auto child : copy)
-        if (auto* param = params.getParameter (child.getProperty (idKey).toString()))
+        if (const int row = kr::paramIndex (child.getProperty (idKey).toString().toStdString()); row >= 0)
             if (child.hasType (paramType) && ! std::isfinite ((double) child.getProperty (valueKey)))
-                child.setProperty (valueKey, (double) param->convertFrom0to1 (param->getDefaultValue()), nullptr);
+                child.setProperty (valueKey, (double) kr::paramTable[(size_t) row].defaultValue, nullptr);
 
     setInTree (copy, ids::audition, 0.0f);
     setInTree (copy, ids::assistRun, 0.0f);

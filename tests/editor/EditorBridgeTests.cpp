@@ -78,6 +78,35 @@ juce::var eventWithoutValue (const juce::String& bind)
     return juce::var (object);
 }
 
+// The processor as the editor sees it, with the real parameters but meters and an
+// ASSIST run the test sets: the editor must work from the model alone.
+struct FakeModel final : kr::ViewModel
+{
+    explicit FakeModel (kr::ViewModel& real)
+        : params (real.parameterState())
+        , typed (real.parameters())
+    {
+    }
+
+    juce::AudioProcessorValueTreeState& parameterState() override { return params; }
+    kr::Parameters& parameters() override { return typed; }
+    const kr::stereo::Meters& meters() const override { return fakeMeters; }
+    AssistStatus assistStatus() const override { return status; }
+    void startAssist() override { status.listening = true; }
+    void cancelAssist() override { status.listening = false; }
+
+    // A finished run, as the model reports it.
+    void finish (bool ok, double width)
+    {
+        status = { false, status.answerCount + 1, ok, width };
+    }
+
+    juce::AudioProcessorValueTreeState& params;
+    kr::Parameters& typed;
+    kr::stereo::Meters fakeMeters;
+    AssistStatus status;
+};
+
 bool isPush (const juce::String& js) { return js.startsWith ("if(window.KR&&KR.setParam){"); }
 bool isMeters (const juce::String& js) { return js.startsWith ("if(window.KR&&KR.setMeters)"); }
 
@@ -91,7 +120,13 @@ protected:
 
     void makeEditor()
     {
-        editor = std::make_unique<WebUiEditor> (proc);
+        makeEditor (proc.viewModel());
+    }
+
+    void makeEditor (kr::ViewModel& model)
+    {
+        editor.reset();
+        editor = std::make_unique<WebUiEditor> (model, proc);
         // Only the test moves the tick.
         editor->stopTimer();
         editor->evaluate = [this] (const juce::String& js)
@@ -142,6 +177,7 @@ protected:
     }
 
     OrvaneProcessor proc;
+    FakeModel fake { proc.viewModel() };
     std::unique_ptr<WebUiEditor> editor;
     std::vector<std::pair<int, juce::String>> evaluated;
     std::vector<juce::String> opened;
@@ -231,7 +267,7 @@ TEST_F (EditorBridge, ThePageIsAnsweredOnTheTickAfterItSaysItIsReady)
         EXPECT_EQ (scripts[2], juce::String (orvane::page::embedFixScript));
         EXPECT_TRUE (isPush (scripts[3]));
         for (const auto& row : WebUiEditor::binds)
-            EXPECT_TRUE (scripts[3].contains (orvane::page::setParamJs (proc.params, row))) << row.bind;
+            EXPECT_TRUE (scripts[3].contains (orvane::page::setParamJs (proc.parameters, row))) << row.bind;
         EXPECT_TRUE (scripts[3].contains ("KR.setParam('width',150);KR.setParam('trim.low',0);"));
         EXPECT_TRUE (scripts[3].contains ("KR.setParam('safe',false);"));
         EXPECT_EQ (scripts[4], juce::String (orvane::page::assistListeningJs));
@@ -703,6 +739,9 @@ TEST_F (EditorBridge, PageStartedRunIsNotAnnouncedAndCancelStopsIt)
 
 TEST_F (EditorBridge, EachOutcomeReachesThePageOnce)
 {
+    // Runs as the model reports them; the processor's run cycle plays no part.
+    evaluated.clear();
+    makeEditor (fake);
     tickTo (40);
     auto countOf = [this] (const juce::String& js)
     {
@@ -713,20 +752,20 @@ TEST_F (EditorBridge, EachOutcomeReachesThePageOnce)
     };
     const juce::String answer88 = "if(window.KR&&KR.assistResult)KR.assistResult({width:88,output:0});";
 
-    proc.assistRun.startAssist();
+    fake.status.listening = true; // started by the host
     tick();
-    proc.assistRun.recordOutcome ({ kr::AssistEngine::answered, 87.5f });
+    fake.finish (true, 87.5);
     tick (4);
     EXPECT_EQ (countOf (answer88), 1);
     EXPECT_EQ (scriptsOfTick (41).size(), 4u) << "meters, answer, bridge, embed fix";
     EXPECT_EQ (scriptsOfTick (41)[1], answer88);
 
     // The announcement was cleared with the outcome: the next host run is told again.
-    proc.assistRun.startAssist();
+    fake.status.listening = true;
     tick();
     EXPECT_EQ (countOf (orvane::page::assistListeningJs), 2);
 
-    proc.assistRun.recordOutcome ({ kr::AssistEngine::noSignal, 0.0f });
+    fake.finish (false, 0.0);
     tick (3);
     EXPECT_EQ (countOf (orvane::page::assistIdleJs), 1);
     EXPECT_EQ (countOf (answer88), 1);
@@ -739,7 +778,7 @@ TEST (EditorOpening, OutcomesBeforeTheEditorAreNotReplayedAndARunningRunIsAnnoun
         proc.assistRun.recordOutcome ({ kr::AssistEngine::answered, 120.0f });
     proc.assistRun.startAssist();
 
-    WebUiEditor editor (proc);
+    WebUiEditor editor (proc.viewModel(), proc);
     editor.stopTimer();
     std::vector<std::pair<int, juce::String>> evaluated;
     editor.evaluate = [&] (const juce::String& js)
@@ -759,4 +798,14 @@ TEST (EditorOpening, OutcomesBeforeTheEditorAreNotReplayedAndARunningRunIsAnnoun
         }
     }
     EXPECT_EQ (listening, 1);
+}
+
+TEST (PluginEntry, TheHostsProcessorOpensTheWebEditor)
+{
+    // The processor alone knows no editor; the plug-in's entry hands it the web view's.
+    std::unique_ptr<juce::AudioProcessor> plugin (createPluginFilter());
+    ASSERT_TRUE (plugin->hasEditor());
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    EXPECT_NE (dynamic_cast<WebUiEditor*> (editor.get()), nullptr);
+    EXPECT_EQ (plugin->getActiveEditor(), editor.get());
 }

@@ -6,20 +6,17 @@
 #include "editor/WebUiEditor.h"
 #include "plugin/PluginProcessor.h"
 #include "CountingAllocator.h"
+#include "ProcessorTestSupport.h"
 
 #include <cstring>
 
 namespace page = orvane::page;
 namespace ids = orvane::ids;
 
+using test_support::setPlain;
+
 namespace
 {
-void setPlain (OrvaneProcessor& proc, const char* id, float plain)
-{
-    auto* param = proc.params.getParameter (id);
-    ASSERT_NE (param, nullptr) << id;
-    param->setValueNotifyingHost (param->convertTo0to1 (plain));
-}
 
 const page::Bind& rowOf (const char* paramId)
 {
@@ -114,14 +111,14 @@ TEST (ValueText, ParameterValuesAsThePageReadsThem)
     {
         SCOPED_TRACE (juce::String (c.id) + " " + juce::String (c.plain));
         setPlain (proc, c.id, c.plain);
-        EXPECT_EQ (page::valueText (proc.params, rowOf (c.id)), c.text);
+        EXPECT_EQ (page::valueText (proc.parameters, rowOf (c.id)), c.text);
     }
 
     setPlain (proc, ids::width, 100.0f);
-    EXPECT_EQ (page::setParamJs (proc.params, rowOf (ids::width)), "KR.setParam('width',100);");
-    EXPECT_EQ (page::setParamJs (proc.params, rowOf (ids::autoMatch)), "KR.setParam('output.match',true);");
+    EXPECT_EQ (page::setParamJs (proc.parameters, rowOf (ids::width)), "KR.setParam('width',100);");
+    EXPECT_EQ (page::setParamJs (proc.parameters, rowOf (ids::autoMatch)), "KR.setParam('output.match',true);");
     setPlain (proc, ids::audition, 2.0f);
-    EXPECT_EQ (page::setParamJs (proc.params, rowOf (ids::audition)), "KR.setParam('audition',\"DIFF\");");
+    EXPECT_EQ (page::setParamJs (proc.parameters, rowOf (ids::audition)), "KR.setParam('audition',\"DIFF\");");
 }
 
 TEST (ValueText, KindsOnRawValues)
@@ -310,7 +307,7 @@ TEST (MetersCall, ReadsTheRegionWidthsFromTheParameters)
     kr::stereo::Meters m;
     for (int i = 0; i < 10; ++i)
         m.bandHeld[i] = 1.0f;
-    const auto js = page::metersJs (m, proc.params);
+    const auto js = page::metersJs (m, proc.parameters);
     EXPECT_TRUE (js.contains ("bandGiven:[100.0,100.0,100.0,160.0,160.0,160.0,160.0,200.0,200.0,200.0]")) << js;
 }
 

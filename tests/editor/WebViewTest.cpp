@@ -250,7 +250,7 @@ private:
     void openEditor (bool ownClock, int bootDelayMs = -1)
     {
         window.reset();
-        editor = new WebUiEditor (*processor);
+        editor = new WebUiEditor (processor->viewModel(), *processor);
         if (bootDelayMs >= 0)
             editor->serve = [this, bootDelayMs] (const juce::String& path)
             { return slowPage (path, bootDelayMs, pageLoads); };

@@ -244,7 +244,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     GestureCounter gestures;
     p.addListener (&gestures);
     {
-        WebUiEditor editor (p);
+        WebUiEditor editor (p.viewModel(), p);
         int opened = 0;
         editor.evaluate = checkSentScript;
         editor.openUrl = [&] (const juce::URL&)

@@ -12,22 +12,11 @@
 
 #include <unistd.h>
 
+using test_support::blobFromText;
 using test_support::raw;
 
 namespace
 {
-juce::MemoryBlock blobFromText (const std::string& xml)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.writeInt (0x21324356);
-    out.writeInt ((int) xml.size());
-    out.write (xml.data(), xml.size());
-    out.writeByte (0);
-    out.flush();
-    return block;
-}
-
 std::string stateXml (const std::string& children)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMS stateVersion=\"2\">" + children + "</PARAMS>";
@@ -83,7 +72,7 @@ void expectPlaysNormally (OrvaneProcessor& p, const std::string& context)
 
 void expectSameEngineSettings (const OrvaneProcessor& a, const OrvaneProcessor& b, const std::string& context)
 {
-    const auto x = a.readParams(), y = b.readParams();
+    const auto x = a.parameters.snapshot(), y = b.parameters.snapshot();
     EXPECT_TRUE (x.width == y.width && x.trimLow == y.trimLow && x.trimMid == y.trimMid && x.trimHigh == y.trimHigh
         && x.monoBelow == y.monoBelow && x.outputDb == y.outputDb && x.safe == y.safe && x.autoMatch == y.autoMatch
         && x.audition == y.audition && x.centres == y.centres)

@@ -1,10 +1,12 @@
 #include "plugin/PluginProcessor.h"
+#include "ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 
+using test_support::raw;
+
 namespace
 {
-float raw (OrvaneProcessor& p, const char* id) { return p.params.getRawParameterValue (id)->load(); }
 
 juce::RangedAudioParameter& param (OrvaneProcessor& p, const char* id) { return *p.params.getParameter (id); }
 } // namespace

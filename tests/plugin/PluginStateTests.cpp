@@ -1,32 +1,17 @@
 #include "plugin/PluginProcessor.h"
 #include "plugin/PluginState.h"
+#include "ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 
+using test_support::blobFromText;
+using test_support::raw;
+using test_support::setPlain;
+
 namespace
 {
-float raw (OrvaneProcessor& p, const char* id) { return p.params.getRawParameterValue (id)->load(); }
-
-void setPlain (OrvaneProcessor& p, const char* id, float plain)
-{
-    auto* param = p.params.getParameter (id);
-    param->setValueNotifyingHost (param->convertTo0to1 (plain));
-}
-
-juce::MemoryBlock blobFromText (const std::string& xml, std::optional<int> lengthWord = {})
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.writeInt (0x21324356);
-    out.writeInt (lengthWord.value_or ((int) xml.size()));
-    out.write (xml.data(), xml.size());
-    out.writeByte (0);
-    out.flush();
-    return block;
-}
-
 std::string paramsXml (const std::string& attributes, const std::string& children, const std::string& tag = "PARAMS")
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <" + tag + attributes + ">" + children + "</" + tag + ">";

@@ -144,7 +144,7 @@ TEST (ProcessorAudio, NeutralSettingsPassAudioThroughAndPrepareStartsWithoutGlid
     EXPECT_EQ (p.getLatencySamples(), 0);
 }
 
-TEST (ProcessorAudio, ReadParamsFollowsTheParameters)
+TEST (ProcessorAudio, SnapshotFollowsTheParameters)
 {
     OrvaneProcessor p;
     setPlain (p, id::width, 150.0f);
@@ -152,7 +152,7 @@ TEST (ProcessorAudio, ReadParamsFollowsTheParameters)
     setPlain (p, id::safe, 0.0f);
     setPlain (p, id::audition, 2.0f);
     setPlain (p, id::tuneOn, 0.0f);
-    const auto s = p.readParams();
+    const auto s = p.parameters.snapshot();
     EXPECT_EQ (s.width, 150.0);
     EXPECT_EQ (s.trimHigh, -20.0);
     EXPECT_FALSE (s.safe);
@@ -162,6 +162,6 @@ TEST (ProcessorAudio, ReadParamsFollowsTheParameters)
 
     setPlain (p, id::tuneOn, 1.0f);
     setPlain (p, id::tuneKey, 0.0f); // A
-    EXPECT_EQ (p.bandCentres()[0], 27.5);
-    EXPECT_EQ (p.bandCentres()[9], 14080.0);
+    EXPECT_EQ (p.parameters.bandCentres()[0], 27.5);
+    EXPECT_EQ (p.parameters.bandCentres()[9], 14080.0);
 }

@@ -161,7 +161,7 @@ private:
     {
         if (window == nullptr)
         {
-            editor = new WebUiEditor (*processor);
+            editor = new WebUiEditor (processor->viewModel(), *processor);
             window = std::make_unique<EditorWindow> (editor);
             polls = 0;
             return;

@@ -133,7 +133,7 @@ TEST (ThreadStress, AudioMessageAndAutomationThreadsTogether)
         // An editor as the host opens it, with its page calls recorded instead of sent.
         auto openEditor = [&]
         {
-            auto e = std::make_unique<WebUiEditor> (p);
+            auto e = std::make_unique<WebUiEditor> (p.viewModel(), p);
             e->evaluate = [&] (const juce::String& js)
             {
                 ++scripts;

@@ -1,6 +1,6 @@
 // The page controller: owns the state, turns user input into state changes and
 // sends, and redraws every display from the state.
-import { BINDS, NOTES, INTENSITIES, MAXW, TRIM } from './model/constants.js';
+import { BINDS, NOTES, INTENSITIES, PITCHES, MAXW, TRIM } from './model/constants.js';
 import { initialState } from './model/state.js';
 import { model } from './model/guard.js';
 import {
@@ -30,7 +30,6 @@ const TICK_MS = 33;
 const METERS_GAP_MS = 100;
 // Top to bottom in the KEY list.
 const KEY_ORDER = ['E', 'F', 'F#', 'G', 'G#', 'A', 'A#', 'B', 'C', 'C#', 'D', 'D#'];
-const PITCHES = [440, 432];
 
 export function createApp(root, send) {
   const state = initialState();
@@ -352,6 +351,10 @@ export function createApp(root, send) {
   // The cloud's width at the last full redraw, for redraws of the clock alone.
   let cloudR = 0;
 
+  function drawCloud() {
+    cloud.update(state.cloudSeed, cloudR, state.audition);
+  }
+
   function drawAssist(av) {
     setStyle($('as-overlay'), 'opacity', String(av.overlay));
     setStyle($('as-dot'), 'opacity', String(av.dot));
@@ -364,14 +367,15 @@ export function createApp(root, send) {
       missed = true;
       return;
     }
-    cloud.update(state.cloudSeed, cloudR, state.audition);
+    drawCloud();
     const av = assistVisuals(state, Date.now());
     drawKnob('width', av.rings);
     drawKnob('output', av.rings);
     drawAssist(av);
   }
 
-  function render() {
+  // withCloud false leaves the cloud to the page clock: see onTick.
+  function render(withCloud = true) {
     if (isHidden()) {
       missed = true;
       return;
@@ -406,7 +410,7 @@ export function createApp(root, send) {
     setText($('mb-caption'), monoBelowCaption(state.monoBelow));
     bands.update(m, state.monoBelow);
     cloudR = m.R;
-    cloud.update(state.cloudSeed, m.R, state.audition);
+    if (withCloud) drawCloud();
 
     toggleClass(safeSegs[0], 'lit', state.safe);
     toggleClass(safeSegs[1], 'lit', !state.safe);
@@ -454,10 +458,19 @@ export function createApp(root, send) {
 
   function onTick() {
     tick += 1;
+    const seed = state.cloudSeed;
     Object.assign(state, clockAt(tick));
-    // While meters keep arriving (about every 33 ms) the next one draws the new
-    // clock as well, so the page paints once per meters call and not twice.
-    if (_live && performance.now() - metersAt < METERS_GAP_MS) return;
+    // While meters keep arriving (about every 33 ms) they draw the ASSIST
+    // animation with everything else, but never the cloud: the clock draws each
+    // new cloud here, with the width the meters last gave. The web view
+    // repaints the bounding box of all that changed in one frame, and the
+    // cloud's box and the band display's are far apart, so painting them in
+    // separate frames costs far less than together.
+    if (_live && performance.now() - metersAt < METERS_GAP_MS) {
+      if (isHidden()) missed = true;
+      else if (state.cloudSeed !== seed) drawCloud();
+      return;
+    }
     renderClock();
   }
 
@@ -474,7 +487,7 @@ export function createApp(root, send) {
       _live = true;
       metersAt = performance.now();
       applyMeters(state, o);
-      render();
+      render(false);
     },
     setCorrelation(c) {
       _live = true;

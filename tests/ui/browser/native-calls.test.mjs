@@ -168,6 +168,38 @@ test('an onParam installed before the page loads is kept; the native bridge repl
   await page.close();
 });
 
+test('with live meters the cloud changes only with the clock, at the width the meters last gave', async () => {
+  const page = await openPage(browser.context, { clock: true });
+  const picture = () => page.$eval('#cloud', (c) => c.toDataURL());
+  // How far the painted points reach from the M axis, in canvas pixels.
+  const spread = () =>
+    page.$eval('#cloud', (c) => {
+      const { data } = c.getContext('2d').getImageData(0, 0, c.width, c.height);
+      let most = 0;
+      for (let i = 3; i < data.length; i += 4) if (data[i] > 0) most = Math.max(most, Math.abs(((i - 3) / 4) % c.width - c.width / 2));
+      return most;
+    });
+  const meters = (c) => page.evaluate((v) => KR.setMeters({ bandCorr: Array(10).fill(v) }), c);
+  await meters(0.9);
+  await page.clock.runFor(33 * 3);
+  await meters(0.9);
+  const narrow = await picture();
+  const narrowSpread = await spread();
+  // A much wider mix: the meters call itself leaves the cloud alone...
+  await meters(-0.3);
+  assert.equal(await picture(), narrow);
+  assert.equal(await text(page, '#ro-worst'), '−0.30');
+  // ...and the clock's next cloud, at most three ticks later, is the wide one.
+  for (let i = 0; i < 3 && (await picture()) === narrow; i++) {
+    await page.clock.runFor(33);
+    await meters(-0.3);
+  }
+  assert.notEqual(await picture(), narrow);
+  assert.ok((await spread()) > narrowSpread * 1.5, `${await spread()} against ${narrowSpread}`);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
 test('a hidden page draws nothing and catches up once shown; the clock runs on when meters stop', async () => {
   const page = await openPage(browser.context, { clock: true });
   const picture = () => page.$eval('#cloud', (c) => c.toDataURL());

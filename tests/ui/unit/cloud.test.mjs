@@ -1,6 +1,6 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { makeRandom, cloudPoints, clockAt, GONIO } from '../../../ui/src/model/cloud.js';
+import { makeRandom, cloudPoints, cloudMoves, clockAt, GONIO } from '../../../ui/src/model/cloud.js';
 import { PK1, PK2 } from '../../../ui/src/model/constants.js';
 
 test('random source: the seeded linear congruential sequence', () => {
@@ -43,4 +43,25 @@ test('cloud: MONO collapses onto the M axis, DIFF onto the S axis, R sets the wi
   const spread = (pts) => Math.max(...pts.map((p) => Math.abs(p.x - GONIO.cx)));
   assert.ok(spread(cloudPoints(5, 0.05, 'OFF')) < spread(cloudPoints(5, 0.6, 'OFF')));
   assert.ok(cloudPoints(5, -1, 'OFF').every((p) => p.x === GONIO.cx), 'a negative R draws no side');
+});
+
+test('cloud: a width change that moves no point by half a pixel needs no new drawing', () => {
+  const xs = (seed, R) => cloudPoints(seed, R, 'OFF').map((p) => p.x);
+  for (const R of [0.02, 0.3, 1.5]) {
+    for (const f of [0.999, 1.003, 0.997, 1.2]) {
+      const moved = cloudMoves(R, R * f);
+      let most = 0;
+      for (let seed = 1; seed < 60; seed++) {
+        const a = xs(seed, R);
+        const b = xs(seed, R * f);
+        // The same seed keeps its points unless one crosses the circle's edge.
+        if (a.length === b.length) a.forEach((x, i) => (most = Math.max(most, Math.abs(x - b[i]))));
+      }
+      if (!moved) assert.ok(most < 0.5, `R ${R} × ${f}: a point moved ${most} px`);
+      else assert.ok(most >= 0.25, `R ${R} × ${f}: redrawn for ${most} px`);
+    }
+  }
+  assert.equal(cloudMoves(0.3, 0.3), false);
+  assert.equal(cloudMoves(0, 0.01), true);
+  assert.equal(cloudMoves(-1, 0), false, 'no side either way');
 });

@@ -19,9 +19,22 @@ export function clockAt(n) {
   return { t: n * 0.033, cloudSeed: Math.floor(n / 3) + 1 };
 }
 
+const sideSpread = (R) => Math.sqrt(Math.max(0, R));
+
+// Whether a cloud drawn for drawnR must be drawn again for R, its seed and
+// AUDITION unchanged. A point that the clamp does not hold sits
+// 100 × 0.42 × g2 × spread px off the M axis, less than 100 px in both
+// drawings, so it moves by less than 100 × |spread change| / larger spread:
+// while this is false no point moves by as much as half a pixel.
+export function cloudMoves(drawnR, R) {
+  const a = sideSpread(drawnR);
+  const b = sideSpread(R);
+  return a !== b && (100 * Math.abs(b - a)) / Math.max(a, b) >= 0.5;
+}
+
 export function cloudPoints(seed, R, audition) {
   const rnd = makeRandom(seed);
-  const sw = audition === 'MONO' ? 0 : Math.sqrt(Math.max(0, R));
+  const sw = audition === 'MONO' ? 0 : sideSpread(R);
   const mw = audition === 'DIFF' ? 0 : 1;
   const pts = [];
   for (let a = 0; a < ATTEMPTS; a++) {

@@ -1,4 +1,6 @@
 // Fixed values of the page: ranges, band grid, demonstration programme and palette.
+// The parameters' ranges, resets and choices here and in knob.js are held to the
+// plug-in's own table by a test (tests/ui/parameter-table-check.mjs).
 
 export const MAXW = 220;
 export const TRIM = 50;
@@ -17,6 +19,8 @@ export const KNEE = 0.12;
 export const ASSIST_T = { MILD: 0.4, MODERATE: 0.25, AGGRESSIVE: 0.12 };
 export const INTENSITIES = ['MILD', 'MODERATE', 'AGGRESSIVE'];
 export const AUDITIONS = ['OFF', 'MONO', 'DIFF'];
+// PITCH's choices in Hz, in the plug-in's order.
+export const PITCHES = [440, 432];
 
 // State key to the bind each knob sends.
 export const BINDS = {

@@ -30,7 +30,8 @@ export function dragValue(key, vs, ys, y) {
 
 // Fraction of the sweep MONO BELOW's logarithmic ring shows.
 export function monoBelowFraction(hz) {
-  return Math.log(hz / 20) / Math.log(20);
+  const { min, max } = KNOBS.monoBelow;
+  return Math.log(hz / min) / Math.log(max / min);
 }
 
 export const SEGMENTS = 33;

@@ -1,6 +1,7 @@
 // What each native call does to the page state. Every function tolerates
 // missing or malformed input; none of them sends anything back.
-import { MAXW, TRIM, NOTES, AUDITIONS, INTENSITIES } from './constants.js';
+import { MAXW, TRIM, NOTES, AUDITIONS, INTENSITIES, PITCHES } from './constants.js';
+import { KNOBS } from './knob.js';
 import { clamp, round, isFiniteNumber } from './numbers.js';
 
 function pickName(v, names) {
@@ -27,7 +28,7 @@ export function applySetParam(state, bind, v) {
       break;
     }
     case 'mono.below':
-      if (Number.isFinite(n)) state.monoBelow = clamp(round(n), 20, 400);
+      if (Number.isFinite(n)) state.monoBelow = clamp(round(n), KNOBS.monoBelow.min, KNOBS.monoBelow.max);
       break;
     case 'safe':
       state.safe = v === true || v === 'ON' || v === 1;
@@ -38,7 +39,7 @@ export function applySetParam(state, bind, v) {
       break;
     }
     case 'output':
-      if (Number.isFinite(n)) state.output = clamp(n, -12, 12);
+      if (Number.isFinite(n)) state.output = clamp(n, KNOBS.output.min, KNOBS.output.max);
       break;
     case 'output.match':
       state.outMatch = !!v;
@@ -53,14 +54,14 @@ export function applySetParam(state, bind, v) {
       break;
     case 'tune.key':
       if (typeof v === 'number') {
-        if (Number.isFinite(v) && v >= 0) state.tuneKey = Math.trunc(v) % 12;
+        if (Number.isFinite(v) && v >= 0) state.tuneKey = Math.trunc(v) % NOTES.length;
       } else if (typeof v === 'string') {
         const k = NOTES.indexOf(v.toUpperCase());
         if (k >= 0) state.tuneKey = k;
       }
       break;
     case 'pitch':
-      state.pitch = n === 432 ? 432 : 440;
+      state.pitch = PITCHES.includes(n) ? n : PITCHES[0];
       break;
     case 'help.tooltips':
       state.tooltips = !!v;
@@ -130,5 +131,5 @@ export function assistTarget(state, o) {
   const src = o != null && typeof o === 'object' ? o : {};
   const w = isFiniteNumber(+src.width) && src.width != null ? +src.width : state.width;
   const out = isFiniteNumber(+src.output) && src.output != null ? +src.output : 0;
-  return { width: clamp(w, 0, MAXW), output: clamp(out, -12, 12) };
+  return { width: clamp(w, 0, MAXW), output: clamp(out, KNOBS.output.min, KNOBS.output.max) };
 }

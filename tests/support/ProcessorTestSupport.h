@@ -1,18 +1,38 @@
 #pragma once
 
+// Helpers the processor, state and editor tests share.
 #include "plugin/PluginProcessor.h"
 
+#include <gtest/gtest.h>
+
+#include <optional>
 #include <random>
+#include <string>
 
 namespace test_support
 {
 inline void setPlain (OrvaneProcessor& p, const char* id, float plain)
 {
     auto* param = p.params.getParameter (id);
+    ASSERT_NE (param, nullptr) << id;
     param->setValueNotifyingHost (param->convertTo0to1 (plain));
 }
 
 inline float raw (OrvaneProcessor& p, const char* id) { return p.params.getRawParameterValue (id)->load(); }
+
+// A saved state as the framework writes one: magic word, length word, the XML text
+// and its terminating zero. The length word can be given to doctor the header.
+inline juce::MemoryBlock blobFromText (const std::string& xml, std::optional<int> lengthWord = {})
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt (0x21324356);
+    out.writeInt (lengthWord.value_or ((int) xml.size()));
+    out.write (xml.data(), xml.size());
+    out.writeByte (0);
+    out.flush();
+    return block;
+}
 
 // A processor prepared the way a host prepares one.
 inline void prepare (OrvaneProcessor& p, double rate = 48000.0, int block = 512)

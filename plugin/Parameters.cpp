@@ -1,0 +1,122 @@
+#include "plugin/Parameters.h"
+
+#include <cmath>
+
+namespace kr
+{
+namespace
+{
+juce::StringArray textsOf (const ParamSpec& s)
+{
+    juce::StringArray texts;
+    for (const auto* text : s.choices)
+        texts.add (text);
+    return texts;
+}
+
+// Logarithmic with legal values on whole steps; single precision on purpose, since
+// the normalised positions hosts store depend on it.
+juce::NormalisableRange<float> logarithmicRange (const ParamSpec& s)
+{
+    const float step = s.step;
+    return { s.minimum, s.maximum,
+        [] (float start, float end, float t)
+        { return start * std::pow (end / start, juce::jlimit (0.0f, 1.0f, t)); },
+        [] (float start, float end, float v)
+        { return juce::jlimit (0.0f, 1.0f, std::log (std::max (v, start) / start) / std::log (end / start)); },
+        [step] (float, float, float v)
+        { return std::round (v / step) * step; } };
+}
+
+std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParamSpec& s)
+{
+    const juce::ParameterID id { s.id, s.versionHint };
+    switch (s.kind)
+    {
+        case ParamKind::toggle:
+            return std::make_unique<juce::AudioParameterBool> (id, s.name, s.defaultValue >= 0.5f);
+        case ParamKind::choice:
+            return std::make_unique<juce::AudioParameterChoice> (id, s.name, textsOf (s), (int) s.defaultValue);
+        case ParamKind::number:
+        default:
+            break;
+    }
+    const auto range = s.scale == Scale::logarithmic ? logarithmicRange (s)
+                                                     : juce::NormalisableRange<float> { s.minimum, s.maximum, s.step };
+    return std::make_unique<juce::AudioParameterFloat> (id, s.name, range, s.defaultValue,
+        juce::AudioParameterFloatAttributes().withLabel (s.unit));
+}
+
+template<typename Type>
+Type& find (juce::AudioProcessorValueTreeState& state, Param p)
+{
+    auto* typed = dynamic_cast<Type*> (state.getParameter (spec (p).id));
+    jassert (typed != nullptr); // the state was not made from makeLayout()
+    return *typed;
+}
+} // namespace
+
+Parameters::Layout Parameters::makeLayout()
+{
+    Layout layout;
+    for (const auto& s : paramTable)
+        layout.add (makeParameter (s));
+    return layout;
+}
+
+Parameters::Parameters (juce::AudioProcessorValueTreeState& state)
+    : width (find<juce::AudioParameterFloat> (state, Param::width))
+    , monoBelow (find<juce::AudioParameterFloat> (state, Param::monoBelow))
+    , safe (find<juce::AudioParameterBool> (state, Param::safe))
+    , output (find<juce::AudioParameterFloat> (state, Param::output))
+    , trimLow (find<juce::AudioParameterFloat> (state, Param::trimLow))
+    , trimMid (find<juce::AudioParameterFloat> (state, Param::trimMid))
+    , trimHigh (find<juce::AudioParameterFloat> (state, Param::trimHigh))
+    , audition (find<juce::AudioParameterChoice> (state, Param::audition))
+    , autoMatch (find<juce::AudioParameterBool> (state, Param::autoMatch))
+    , assistIntensity (find<juce::AudioParameterChoice> (state, Param::assistIntensity))
+    , assistRun (find<juce::AudioParameterBool> (state, Param::assistRun))
+    , tuneOn (find<juce::AudioParameterBool> (state, Param::tuneOn))
+    , tuneKey (find<juce::AudioParameterChoice> (state, Param::tuneKey))
+    , pitch (find<juce::AudioParameterChoice> (state, Param::pitch))
+{
+    for (size_t i = 0; i < paramTable.size(); ++i)
+    {
+        all[i] = state.getParameter (paramTable[i].id);
+        raw[i] = state.getRawParameterValue (paramTable[i].id);
+        floats[i] = dynamic_cast<juce::AudioParameterFloat*> (all[i]);
+        bools[i] = dynamic_cast<juce::AudioParameterBool*> (all[i]);
+        choices[i] = dynamic_cast<juce::AudioParameterChoice*> (all[i]);
+        jassert (all[i] != nullptr && raw[i] != nullptr);
+    }
+}
+
+stereo::EngineParams Parameters::snapshot() const noexcept
+{
+    // A host can write NaN into a parameter; the engine then plays the default
+    // instead of silencing every block through the output guard.
+    auto value = [this] (Param p)
+    {
+        const float x = plain (p);
+        return std::isfinite (x) ? x : spec (p).defaultValue;
+    };
+    stereo::EngineParams s;
+    s.width = value (Param::width);
+    s.trimLow = value (Param::trimLow);
+    s.trimMid = value (Param::trimMid);
+    s.trimHigh = value (Param::trimHigh);
+    s.monoBelow = value (Param::monoBelow);
+    s.outputDb = value (Param::output);
+    s.safe = value (Param::safe) >= 0.5f;
+    s.autoMatch = value (Param::autoMatch) >= 0.5f;
+    s.audition = (int) juce::jlimit (0.0f, spec (Param::audition).maximum, value (Param::audition));
+    s.assistActive = false;
+    s.centres = bandCentres();
+    return s;
+}
+
+std::array<double, 10> Parameters::bandCentres() const noexcept
+{
+    return stereo::computeBandCentres (plain (Param::tuneOn), plain (Param::tuneKey), plain (Param::pitch));
+}
+} // namespace kr

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "engine/Meters.h"
+#include "plugin/Parameters.h"
+
+namespace kr
+{
+
+// Everything a view of the plug-in (the editor) may use of the processor, and
+// nothing more: the parameters, the latest meters, the ASSIST run's status and
+// the means to start and cancel a run. All calls are made on the message thread.
+class ViewModel
+{
+public:
+    virtual ~ViewModel() = default;
+
+    // The parameter state, for binding controls, change gestures and listening.
+    virtual juce::AudioProcessorValueTreeState& parameterState() = 0;
+
+    // The same parameters, typed: their values, and the objects page edits write to.
+    virtual Parameters& parameters() = 0;
+
+    // The meters the engine published after its latest block; atomics, read without a lock.
+    virtual const stereo::Meters& meters() const = 0;
+
+    struct AssistStatus
+    {
+        bool listening = false; // a run is capturing
+        int answerCount = 0; // finished runs; a change means a new outcome
+        bool answerOk = false; // the latest outcome is an answer (else no answer)
+        double answerWidth = 100.0; // the latest answer's WIDTH in %
+    };
+    virtual AssistStatus assistStatus() const = 0;
+
+    // Starts a run, or restarts one already listening.
+    virtual void startAssist() = 0;
+    // Ends a run without an outcome.
+    virtual void cancelAssist() = 0;
+};
+
+} // namespace kr

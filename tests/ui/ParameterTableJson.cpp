@@ -1,0 +1,63 @@
+// Writes the plug-in's parameter table as JSON on standard output, for the check
+// that holds the page's copies of ranges, defaults and choices to it.
+#include "plugin/ParameterTable.h"
+
+#include <charconv>
+#include <cstdio>
+#include <string>
+
+namespace
+{
+std::string quoted (std::string_view text)
+{
+    std::string out = "\"";
+    for (const char c : text)
+    {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+// The shortest text that reads back as the same float: 0.1, not 0.100000001.
+std::string number (float value)
+{
+    char buffer[32];
+    const auto end = std::to_chars (buffer, buffer + sizeof (buffer), value).ptr;
+    return { buffer, end };
+}
+
+const char* kindName (kr::ParamKind kind)
+{
+    switch (kind)
+    {
+        case kr::ParamKind::toggle: return "toggle";
+        case kr::ParamKind::choice: return "choice";
+        case kr::ParamKind::number:
+        default: return "number";
+    }
+}
+} // namespace
+
+int main()
+{
+    std::string json = "[\n";
+    for (const auto& s : kr::paramTable)
+    {
+        std::string choices;
+        for (const auto* text : s.choices)
+            choices += (choices.empty() ? "" : ",") + quoted (text);
+
+        json += std::string (&s == kr::paramTable.data() ? "" : ",\n") + "{\"id\":" + quoted (s.id)
+            + ",\"versionHint\":" + std::to_string (s.versionHint) + ",\"name\":" + quoted (s.name)
+            + ",\"kind\":" + quoted (kindName (s.kind)) + ",\"minimum\":" + number (s.minimum)
+            + ",\"maximum\":" + number (s.maximum) + ",\"step\":" + number (s.step)
+            + ",\"scale\":" + quoted (s.scale == kr::Scale::logarithmic ? "logarithmic" : "linear")
+            + ",\"default\":" + number (s.defaultValue) + ",\"unit\":" + quoted (s.unit)
+            + ",\"choices\":[" + choices + "]}";
+    }
+    json += "\n]\n";
+    std::fputs (json.c_str(), stdout);
+    return 0;
+}

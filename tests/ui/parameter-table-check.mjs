@@ -1,0 +1,70 @@
+// Holds the page's copies of the parameters' ranges, steps, resets and choices to
+// the plug-in's table, which the program named by the first argument writes as
+// JSON. Exits 1 naming every copy that differs.
+import { execFileSync } from 'node:child_process';
+import { isDeepStrictEqual } from 'node:util';
+import { MAXW, TRIM, NOTES, AUDITIONS, INTENSITIES, PITCHES, ASSIST_T } from '../../ui/src/model/constants.js';
+import { KNOBS } from '../../ui/src/model/knob.js';
+import { initialState } from '../../ui/src/model/state.js';
+import { applySetParam, assistTarget } from '../../ui/src/model/protocol.js';
+
+const program = process.argv[2];
+if (!program) {
+  console.error('usage: parameter-table-check.mjs <program that writes the parameter table>');
+  process.exit(2);
+}
+const table = Object.fromEntries(JSON.parse(execFileSync(program, { encoding: 'utf8' })).map((p) => [p.id, p]));
+
+const failures = [];
+let count = 0;
+function same(what, page, plugin) {
+  count++;
+  if (!isDeepStrictEqual(page, plugin)) {
+    failures.push(`${what}: the page has ${JSON.stringify(page)}, the plug-in ${JSON.stringify(plugin)}`);
+  }
+}
+
+// Each knob's range, step and double-click reset are its parameter's range, step and default.
+const knobParams = {
+  width: 'width',
+  trimLow: 'trim_low',
+  trimMid: 'trim_mid',
+  trimHigh: 'trim_high',
+  monoBelow: 'monoBelow',
+  output: 'output',
+};
+for (const [knob, id] of Object.entries(knobParams)) {
+  const { min, max, step, reset } = KNOBS[knob];
+  const p = table[id];
+  same(`KNOBS.${knob}`, { min, max, step, reset }, { min: p.minimum, max: p.maximum, step: p.step, reset: p.default });
+}
+same('MAXW', MAXW, table.width.maximum);
+for (const id of ['trim_low', 'trim_mid', 'trim_high']) same(`TRIM for ${id}`, [-TRIM, TRIM], [table[id].minimum, table[id].maximum]);
+
+same('AUDITIONS', AUDITIONS, table.audition.choices);
+same('INTENSITIES', INTENSITIES, table.assist_intensity.choices);
+same('the keys of ASSIST_T', Object.keys(ASSIST_T), table.assist_intensity.choices);
+same('NOTES', NOTES, table.tuneKey.choices);
+same('PITCHES', PITCHES, table.pitch.choices.map(Number));
+
+// The page's own state takes the plug-in's choices as the plug-in sends them.
+const after = (bind, value) => {
+  const state = initialState();
+  state.assist = 'listening';
+  applySetParam(state, bind, value);
+  return state;
+};
+same('mono.below pushed far below and above', [after('mono.below', -1e9).monoBelow, after('mono.below', 1e9).monoBelow],
+  [table.monoBelow.minimum, table.monoBelow.maximum]);
+same('output pushed far below and above', [after('output', -1e9).output, after('output', 1e9).output],
+  [table.output.minimum, table.output.maximum]);
+same('an ASSIST answer with output beyond the range', [-1e9, 1e9].map((o) => assistTarget(after('width', 100), { width: 100, output: o }).output),
+  [table.output.minimum, table.output.maximum]);
+same('width pushed far above', after('width', 1e9).width, table.width.maximum);
+same('each pitch pushed as its number', table.pitch.choices.map((c) => after('pitch', Number(c)).pitch), table.pitch.choices.map(Number));
+
+if (failures.length > 0) {
+  console.error(`The page's parameter copies differ from the plug-in's table:\n  ${failures.join('\n  ')}`);
+  process.exit(1);
+}
+console.log(`The page's parameter copies agree with the plug-in's table (${count} checks).`);
