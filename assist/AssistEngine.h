@@ -95,6 +95,12 @@ public:
     std::atomic<bool> capturing { false };
     double sampleRate = 48000;
 
+    // Tests only (null otherwise): called by judge() on the judging thread after the
+    // capture's count and peak were taken and before its samples are read, so that a
+    // test can restart the processor at exactly that moment.
+    void (*judgementHook) (void* context) = nullptr;
+    void* judgementHookContext = nullptr;
+
 private:
     // Mean of capturePower over the first n samples, in dB (floored at -120).
     double captureLevelDb (int n) const noexcept;
@@ -125,6 +131,9 @@ private:
 template<class AnswerFn>
 AssistEngine::Result AssistEngine::judge (Progress taken, AnswerFn&& answerFn)
 {
+    if (judgementHook != nullptr)
+        judgementHook (judgementHookContext);
+
     const auto size = bufferSize();
     int n = taken.count < 0 ? 0 : taken.count;
     if (static_cast<std::size_t> (n) > size)

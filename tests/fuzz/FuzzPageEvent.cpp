@@ -9,10 +9,12 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -64,16 +66,38 @@ const char* const knownBinds[] = {
     "page.ready",
 };
 
+// Longer than any bind, number or choice the handler reads, so every path a long
+// text can take is reached; far longer texts only cost time.
+constexpr int longTextBytes = 4096;
+
+// Text as the bridge hands it over. The page's event arrives as JSON that the
+// framework's JSON reader turns into strings, always well-formed UTF-8; what the
+// page's script wrote can still be any UTF-16 units, lone surrogates and controls
+// included. (Bytes that are not UTF-8 never get that far, and the framework's strings
+// require it: iterating one can step past its end.)
+juce::String textOf (const std::string& bytes)
+{
+    if (juce::CharPointer_UTF8::isValidString (bytes.data(), (int) bytes.size()))
+        return juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
+    std::vector<juce::juce_wchar> units;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+        if (const auto u = (juce::juce_wchar) ((unsigned char) bytes[i] | ((unsigned char) bytes[i + 1] << 8)); u != 0)
+            units.push_back (u);
+    units.push_back (0);
+    return juce::String (juce::CharPointer_UTF32 (units.data()));
+}
+
 juce::String someText (FuzzedDataProvider& in)
 {
-    // Raw bytes, so invalid UTF-8 reaches the handler as the web view's decoder might pass it on.
     const auto bytes = in.ConsumeRandomLengthString (64);
+    const auto text = textOf (bytes);
     switch (in.ConsumeIntegralInRange (0, 3))
     {
-        case 0: return juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
-        case 1: return juce::String (bytes.size()) + " " + juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
-        case 2: return juce::String::repeatedString (juce::String::fromUTF8 (bytes.data(), (int) bytes.size()),
-            in.ConsumeIntegralInRange (1, 5000)); // huge
+        case 0: return text;
+        case 1: return juce::String (bytes.size()) + " " + text;
+        case 2: // long
+            return juce::String::repeatedString (text,
+                in.ConsumeIntegralInRange (1, longTextBytes / (int) std::max<std::size_t> (1, bytes.size())));
         default: return knownBinds[in.ConsumeIntegralInRange<std::size_t> (0, std::size (knownBinds) - 1)];
     }
 }
@@ -155,21 +179,45 @@ juce::var somePayload (FuzzedDataProvider& in)
     return someValue (in, 0);
 }
 
-// The number after "KR.setParam('bind'," must be finite; a text or word value is quoted or true/false.
-// One pass over the bytes: the framework's case-blind search took half of every run.
-void checkScript (const juce::String& js)
+// The harness's own checks stay out of the coverage the fuzzer steers by: it would
+// learn nothing from them, and their comparisons, one per byte of every script,
+// would cost more than the editor's work.
+#define ORVANE_FUZZ_UNSTEERED __attribute__ ((no_sanitize ("coverage")))
+
+// Printable ASCII only, and no non-finite number: the number after
+// "KR.setParam('bind'," must be finite; a text or word value is quoted or true/false.
+// One pass over the bytes, no copy.
+ORVANE_FUZZ_UNSTEERED void checkScript (const char* js)
 {
-    std::string lower;
-    lower.reserve (js.getNumBytesAsUTF8());
-    for (const char* p = js.toRawUTF8(); *p != 0; ++p)
+    // Matches "nan" or "inf" in any case, three bytes at a time.
+    unsigned char before2 = 0, before1 = 0;
+    for (const char* p = js; *p != 0; ++p)
     {
         const auto c = (unsigned char) *p;
         if (c < 0x20 || c > 0x7e)
-            fuzz_support::fail ("a script holds a character outside printable ASCII:", js);
-        lower += (char) (c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+            fuzz_support::fail ("a script holds a character outside printable ASCII:", juce::String::fromUTF8 (js));
+        const auto l = (unsigned char) (c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+        if ((before2 == 'n' && before1 == 'a' && l == 'n') || (before2 == 'i' && before1 == 'n' && l == 'f'))
+            fuzz_support::fail ("a script carries a non-finite number:", juce::String::fromUTF8 (js));
+        before2 = before1;
+        before1 = l;
     }
-    if (lower.find ("nan") != std::string::npos || lower.find ("inf") != std::string::npos)
-        fuzz_support::fail ("a script carries a non-finite number:", js);
+}
+
+ORVANE_FUZZ_UNSTEERED bool sameText (const char* a, const char* b)
+{
+    while (*a != 0 && *a == *b)
+        ++a, ++b;
+    return *a == *b;
+}
+
+// The two fixed scripts the editor sends on most early ticks are checked once, at
+// start-up; every other script as it is sent.
+void checkSentScript (const juce::String& js)
+{
+    const char* text = js.toRawUTF8();
+    if (! sameText (text, orvane::page::bridgeScript) && ! sameText (text, orvane::page::embedFixScript))
+        checkScript (text);
 }
 } // namespace
 
@@ -182,6 +230,8 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     processor->setRateAndBufferSizeDetails (48000.0, 512);
     processor->prepareToPlay (48000.0, 512);
     baselineTree = processor->params.copyState();
+    checkScript (orvane::page::bridgeScript);
+    checkScript (orvane::page::embedFixScript);
     return 0;
 }
 
@@ -195,10 +245,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     p.addListener (&gestures);
     {
         WebUiEditor editor (p.viewModel(), p);
-        juce::StringArray scripts;
         int opened = 0;
-        editor.evaluate = [&] (const juce::String& js)
-        { scripts.add (js); };
+        editor.evaluate = checkSentScript;
         editor.openUrl = [&] (const juce::URL&)
         { ++opened; };
         editor.openFile = [&] (const juce::File&)
@@ -222,9 +270,6 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
                 p.runCycleTick();
             }
         }
-
-        for (const auto& js : scripts)
-            checkScript (js);
     }
     p.removeListener (&gestures);
 

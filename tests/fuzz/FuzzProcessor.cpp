@@ -17,14 +17,21 @@
 
 namespace
 {
-OrvaneProcessor* processor = nullptr;
 juce::ValueTree defaultTree;
 double clockMs = 0.0;
 
+// The rates a session may pick: the extremes, the common ones and a few no host
+// would offer. Each has its processor, made at its first use and kept, so that an
+// input does not pay for a new processor and 14 s of capture buffers at a new rate;
+// the shared reset and a prepare give every input a fresh state.
+constexpr double rates[] = { 8000, 11025, 16000, 22050, 44100, 48000, 88200, 96000, 176400, 192000, 352800, 384000,
+    8000.5, 12345.678, 47999.99, 250000.25 };
+OrvaneProcessor* processors[std::size (rates)] = {};
+
 constexpr int maxBlock = 4096;
-// Keeps one input cheap enough for millions of runs while still covering a full
-// second of capture at the lowest rates.
-constexpr int maxFramesPerSession = 1 << 16;
+// Keeps one input cheap enough for millions of runs while still covering over a
+// second of capture (the least a run is judged on) at the lowest rates.
+constexpr int maxFramesPerSession = 1 << 14;
 
 // The buffer is made once; a block uses its first frames, as a host's buffer would.
 juce::AudioBuffer<float>* buffer = nullptr;
@@ -156,33 +163,36 @@ void saveAndRestore (OrvaneProcessor& p, FuzzedDataProvider& in)
     }
 }
 
-double someRate (FuzzedDataProvider& in)
+// The processor of the rate the input picks; never freed (libFuzzer ends with exit()).
+OrvaneProcessor& processorFor (std::size_t rateIndex)
 {
-    constexpr double common[] = { 8000, 11025, 16000, 22050, 32000, 44100, 48000, 88200, 96000, 176400, 192000, 352800, 384000 };
-    if (in.ConsumeBool())
-        return common[in.ConsumeIntegralInRange<std::size_t> (0, std::size (common) - 1)];
-    return in.ConsumeFloatingPointInRange (8000.0, 384000.0);
+    auto*& p = processors[rateIndex];
+    if (p == nullptr)
+    {
+        p = new OrvaneProcessor();
+        p->assistRun.setClock ([]
+            { return clockMs; });
+    }
+    return *p;
 }
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     fuzz_support::initialiseFramework();
-    processor = new OrvaneProcessor(); // lives for the whole run
-    processor->assistRun.setClock ([]
-        { return clockMs; });
-    defaultTree = processor->params.copyState();
+    defaultTree = processorFor (0).params.copyState();
     buffer = new juce::AudioBuffer<float> (2, maxBlock);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    auto& p = *processor;
+    FuzzedDataProvider in (data, size);
+    const auto rateIndex = in.ConsumeIntegralInRange<std::size_t> (0, std::size (rates) - 1);
+    const double rate = rates[rateIndex];
+    auto& p = processorFor (rateIndex);
     fuzz_support::resetForInput (p, defaultTree);
 
-    FuzzedDataProvider in (data, size);
-    const double rate = someRate (in);
     const int blockSize = in.ConsumeIntegralInRange (1, maxBlock);
     p.setRateAndBufferSizeDetails (rate, blockSize);
     p.prepareToPlay (rate, blockSize);

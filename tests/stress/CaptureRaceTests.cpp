@@ -168,3 +168,108 @@ TEST (CaptureRace, GuardRestartDuringAJudgementJudgesOneCapture)
     EXPECT_GT (judged, 0);
     std::printf ("%d judgements saw the capture, %d saw it cleared\n", judged, cleared);
 }
+
+// The same moment made certain: a hook in the judgement, after it has taken the
+// capture's count and peak and before it reads the samples, has the audio thread run
+// a block that trips the guard (which restarts the processor at the unchanged rate)
+// and waits for that block to end. The judgement must still judge its own run: a
+// quiet capture gets the answer, a full-scale one is reported as full scale. Were the
+// restart to clear the samples, or the judgement to read the count again, both would
+// read as silence.
+TEST (CaptureRace, GuardRestartInsideAJudgementLeavesItsCaptureIntact)
+{
+    constexpr int blockSize = 512;
+    OrvaneProcessor p;
+    prepare (p, blockSize);
+    p.assistRun.setHostTempo (480.0); // a 4 s capture
+
+    struct Audio
+    {
+        OrvaneProcessor& p;
+        juce::AudioBuffer<float> buffer { 2, blockSize };
+        juce::MidiBuffer midi;
+        std::mt19937 rng { 11 };
+        std::atomic<float> level { 0.0f };
+        std::atomic<bool> poison { false };
+        std::atomic<int> requested { 0 }, finished { 0 };
+        std::thread thread;
+
+        explicit Audio (OrvaneProcessor& processor)
+            : p (processor)
+            , thread ([this]
+                  { run(); })
+        {
+        }
+        ~Audio()
+        {
+            requested = -1;
+            thread.join();
+        }
+        void run()
+        {
+            for (int block = 1;; ++block)
+            {
+                int wanted;
+                while ((wanted = requested.load (std::memory_order_acquire)) >= 0 && wanted < block)
+                    std::this_thread::yield();
+                if (wanted < 0)
+                    return;
+                fill (buffer, rng, level.load());
+                if (poison.load())
+                    buffer.setSample (0, blockSize / 2, std::numeric_limits<float>::infinity());
+                p.processBlock (buffer, midi);
+                finished.store (block, std::memory_order_release);
+            }
+        }
+        // Runs one block on the audio thread and waits for it to end.
+        void block (float amplitude, bool poisoned)
+        {
+            level = amplitude;
+            poison = poisoned;
+            const int n = finished.load (std::memory_order_acquire) + 1;
+            requested.store (n, std::memory_order_release);
+            while (finished.load (std::memory_order_acquire) < n)
+                std::this_thread::yield();
+        }
+    } audio (p);
+
+    struct Inside
+    {
+        Audio& audio;
+        unsigned long tripsBefore = 0, tripsAfter = 0;
+        int countAfter = -1;
+        bool called = false;
+    } inside { audio };
+
+    p.assist.judgementHookContext = &inside;
+    p.assist.judgementHook = [] (void* context)
+    {
+        auto& in = *static_cast<Inside*> (context);
+        in.called = true;
+        in.tripsBefore = in.audio.p.outputGuard.tripCount;
+        in.audio.block (0.1f, true);
+        in.tripsAfter = in.audio.p.outputGuard.tripCount;
+        in.countAfter = in.audio.p.assist.progress().count;
+        // Loud blocks after the restart belong to no run.
+        for (int i = 0; i < 4; ++i)
+            in.audio.block (1.0f, false);
+    };
+
+    for (const bool loud : { false, true })
+    {
+        SCOPED_TRACE (loud ? "a full-scale capture" : "a quiet capture");
+        p.assistRun.startAssist();
+        while (! p.assistRun.captureComplete())
+            audio.block (loud ? 1.0f : 0.1f, false);
+
+        inside.called = false;
+        inside.countAfter = -1;
+        const auto verdict = p.assistRun.finish();
+        ASSERT_TRUE (inside.called);
+        // The restart landed inside the judgement and cleared the capture's progress.
+        EXPECT_EQ (inside.tripsAfter, inside.tripsBefore + 1);
+        EXPECT_EQ (inside.countAfter, 0);
+        EXPECT_EQ (verdict.result.status, kr::AssistEngine::answered) << "the judgement read the restarted capture instead of its own";
+        EXPECT_EQ (verdict.fullScale, loud) << "the judgement read the restarted capture's peak";
+    }
+}
