@@ -48,7 +48,10 @@ struct AudioThreadReport
 {
     std::atomic<long> blocks { 0 };
     std::atomic<long> badSamples { 0 }; // non-finite or beyond the guard's limit
-    std::atomic<long> silentAfterBurst { 0 }; // clean blocks right after a burst that stayed silent
+    // Clean blocks right after a burst that the guard silenced again: a restart that left
+    // the blow-up in some state. (Silence alone proves nothing: the automation may have
+    // set DIFF with no side left, which is silent by design.)
+    std::atomic<long> trippedAfterBurst { 0 };
 };
 
 void runAudio (OrvaneProcessor& p, std::atomic<bool>& stop, AudioThreadReport& report)
@@ -73,20 +76,18 @@ void runAudio (OrvaneProcessor& p, std::atomic<bool>& stop, AudioThreadReport& r
         if (burst)
             buffer.setSample (0, blockSize / 2, std::numeric_limits<float>::quiet_NaN());
 
+        const auto tripsBefore = p.outputGuard.tripCount;
         p.processBlock (buffer, midi);
 
-        double energy = 0.0;
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < blockSize; ++i)
             {
                 const float x = buffer.getSample (ch, i);
                 if (! std::isfinite (x) || std::abs (x) > 1000.0f)
                     report.badSamples.fetch_add (1, std::memory_order_relaxed);
-                else
-                    energy += (double) x * x;
             }
-        if (lastWasBurst && ! burst && energy <= 0.0)
-            report.silentAfterBurst.fetch_add (1, std::memory_order_relaxed);
+        if (lastWasBurst && ! burst && p.outputGuard.tripCount != tripsBefore)
+            report.trippedAfterBurst.fetch_add (1, std::memory_order_relaxed);
         lastWasBurst = burst;
         report.blocks.fetch_add (1, std::memory_order_relaxed);
     }
@@ -214,7 +215,7 @@ TEST (ThreadStress, AudioMessageAndAutomationThreadsTogether)
     p.removeListener (&gestures);
 
     EXPECT_EQ (audio.badSamples.load(), 0) << "the output guard let a bad sample through";
-    EXPECT_EQ (audio.silentAfterBurst.load(), 0) << "clean audio after a burst stayed silent";
+    EXPECT_EQ (audio.trippedAfterBurst.load(), 0) << "clean audio after a burst was silenced again";
     EXPECT_GT (p.outputGuard.tripCount, 0u) << "the bursts never reached the guard";
     EXPECT_GT (answers, 0) << "no ASSIST run ever finished";
     EXPECT_GT (meterCalls, 0);
