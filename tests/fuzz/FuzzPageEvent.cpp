@@ -179,11 +179,8 @@ juce::var somePayload (FuzzedDataProvider& in)
     return someValue (in, 0);
 }
 
-// The harness's own checks stay out of the coverage the fuzzer steers by: it would
-// learn nothing from them, and their comparisons, one per byte of every script,
-// would cost more than the editor's work.
-#define ORVANE_FUZZ_UNSTEERED __attribute__ ((no_sanitize ("coverage")))
-
+// The script checks are the harness's own (see ORVANE_FUZZ_UNSTEERED): their
+// comparisons, one per byte of every script, would cost more than the editor's work.
 // Printable ASCII only, and no non-finite number: the number after
 // "KR.setParam('bind'," must be finite; a text or word value is quoted or true/false.
 // One pass over the bytes, no copy.

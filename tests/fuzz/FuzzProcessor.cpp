@@ -62,7 +62,7 @@ float someSample (FuzzedDataProvider& in)
 
 // A block's audio: a few segments, each a constant, noise, or fuzzer-chosen samples,
 // so that long blocks cost few input bytes.
-void fillBlock (FuzzedDataProvider& in, int frames, std::uint32_t& seed)
+ORVANE_FUZZ_UNSTEERED void fillBlock (FuzzedDataProvider& in, int frames, std::uint32_t& seed)
 {
     for (int start = 0; start < frames;)
     {
@@ -89,7 +89,7 @@ void fillBlock (FuzzedDataProvider& in, int frames, std::uint32_t& seed)
     }
 }
 
-void checkOutput (int frames)
+ORVANE_FUZZ_UNSTEERED void checkOutput (int frames)
 {
     for (int ch = 0; ch < 2; ++ch)
     {

@@ -7,6 +7,11 @@
 #include <cstdlib>
 #include <vector>
 
+// The harness's own per-sample or per-byte loops stay out of the coverage the fuzzer
+// steers by: it would learn nothing from them, and their comparison hooks would cost
+// more than the work under test.
+#define ORVANE_FUZZ_UNSTEERED __attribute__ ((no_sanitize ("coverage")))
+
 // Shared by the fuzz programs: the framework set up once with this thread as the
 // message thread, a processor that lives for the whole run, and the checks that
 // must hold after any input.
