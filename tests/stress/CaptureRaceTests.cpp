@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <random>
 #include <thread>
@@ -29,6 +30,78 @@ void prepare (OrvaneProcessor& p, int blockSize)
     p.setRateAndBufferSizeDetails (rate, blockSize);
     p.prepareToPlay (rate, blockSize);
 }
+
+// An audio thread that plays one block when the test asks for it: the test decides
+// what each block carries (`fillBlock`, run on the audio thread) and may act while
+// the block is running.
+class SteppedAudioThread
+{
+public:
+    using Fill = std::function<void (juce::AudioBuffer<float>&)>;
+
+    SteppedAudioThread (OrvaneProcessor& processor, int blockSize, Fill fillBlock)
+        : p (processor)
+        , buffer (2, blockSize)
+        , fill (std::move (fillBlock))
+        , thread ([this]
+              { run(); })
+    {
+    }
+
+    ~SteppedAudioThread()
+    {
+        requested = -1;
+        thread.join();
+    }
+
+    // Asks for the next block and returns its number without waiting for it.
+    int begin()
+    {
+        const int n = requested.load (std::memory_order_relaxed) + 1;
+        requested.store (n, std::memory_order_release);
+        return n;
+    }
+
+    // Returns once block n has been filled and handed to the processor.
+    void waitUntilRunning (int n) const
+    {
+        while (entered.load (std::memory_order_acquire) < n)
+            std::this_thread::yield();
+    }
+
+    void waitUntilFinished (int n) const
+    {
+        while (finished.load (std::memory_order_acquire) < n)
+            std::this_thread::yield();
+    }
+
+    // Plays one block and waits for it to end.
+    void play() { waitUntilFinished (begin()); }
+
+private:
+    void run()
+    {
+        for (int block = 1;; ++block)
+        {
+            int wanted;
+            while ((wanted = requested.load (std::memory_order_acquire)) >= 0 && wanted < block)
+                std::this_thread::yield();
+            if (wanted < 0)
+                return;
+            fill (buffer);
+            entered.store (block, std::memory_order_release);
+            p.processBlock (buffer, midi);
+            finished.store (block, std::memory_order_release);
+        }
+    }
+
+    OrvaneProcessor& p;
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer midi;
+    Fill fill;
+    std::atomic<int> requested { 0 }, entered { 0 }, finished { 0 };
+    std::thread thread; // last: starts once everything it uses exists
+};
 } // namespace
 
 // A block of the old run that is still capturing when the run restarts must not
@@ -40,48 +113,30 @@ TEST (CaptureRace, RestartInTheMiddleOfABlockStartsTheNewRunFromZero)
     constexpr int blockSize = 1 << 18; // long enough to be mid-capture when the restart lands
     OrvaneProcessor p;
     prepare (p, blockSize);
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi;
     std::mt19937 rng (5);
-
-    std::atomic<int> requested { 0 }, entered { 0 }, finished { 0 };
     std::atomic<float> amplitude { 0.0f };
-    std::thread audio ([&]
-        {
-        for (int block = 1;; ++block)
-        {
-            int wanted;
-            while ((wanted = requested.load (std::memory_order_acquire)) >= 0 && wanted < block)
-                std::this_thread::yield();
-            if (wanted < 0)
-                return;
-            fill (buffer, rng, amplitude.load());
-            entered.store (block, std::memory_order_release);
-            p.processBlock (buffer, midi);
-            finished.store (block, std::memory_order_release);
-        } });
-    auto runBlock = [&] (int block, float level, bool restartDuringIt)
+    SteppedAudioThread audio (p, blockSize, [&] (juce::AudioBuffer<float>& buffer)
+        { fill (buffer, rng, amplitude.load()); });
+    auto runBlock = [&] (float level, bool restartDuringIt)
     {
         amplitude = level;
-        requested.store (block, std::memory_order_release);
+        const int block = audio.begin();
         if (restartDuringIt)
         {
-            while (entered.load (std::memory_order_acquire) < block)
-                std::this_thread::yield();
+            audio.waitUntilRunning (block);
             p.assistRun.startAssist();
         }
-        while (finished.load (std::memory_order_acquire) < block)
-            std::this_thread::yield();
+        audio.waitUntilFinished (block);
     };
 
-    int block = 0, landedInside = 0;
+    int landedInside = 0;
     for (int round = 0; round < 20; ++round)
     {
         p.assistRun.startAssist();
-        runBlock (++block, 0.9f, false);
+        runBlock (0.9f, false);
         ASSERT_EQ (p.assist.progress().count, blockSize);
 
-        runBlock (++block, 0.1f, true);
+        runBlock (0.1f, true);
         const auto after = p.assist.progress();
         if (after.count == 0)
         {
@@ -94,8 +149,6 @@ TEST (CaptureRace, RestartInTheMiddleOfABlockStartsTheNewRunFromZero)
             EXPECT_LE (after.peak, 0.1f) << "round " << round << ": the old run's peak survived the restart";
         }
     }
-    requested = -1;
-    audio.join();
     // Not asserted (it depends on scheduling), but the test is only worth its time
     // when the restart really lands inside blocks.
     std::printf ("the restart found the capture empty after its block in %d of 20 rounds\n", landedInside);
@@ -183,76 +236,43 @@ TEST (CaptureRace, GuardRestartInsideAJudgementLeavesItsCaptureIntact)
     prepare (p, blockSize);
     p.assistRun.setHostTempo (480.0); // a 4 s capture
 
-    struct Audio
+    std::mt19937 rng (11);
+    std::atomic<float> level { 0.0f };
+    std::atomic<bool> poison { false };
+    SteppedAudioThread audio (p, blockSize, [&] (juce::AudioBuffer<float>& buffer)
+        {
+        fill (buffer, rng, level.load());
+        if (poison.load())
+            buffer.setSample (0, blockSize / 2, std::numeric_limits<float>::infinity()); });
+    // Runs one block on the audio thread and waits for it to end.
+    const std::function<void (float, bool)> block = [&] (float amplitude, bool poisoned)
     {
-        OrvaneProcessor& p;
-        juce::AudioBuffer<float> buffer { 2, blockSize };
-        juce::MidiBuffer midi;
-        std::mt19937 rng { 11 };
-        std::atomic<float> level { 0.0f };
-        std::atomic<bool> poison { false };
-        std::atomic<int> requested { 0 }, finished { 0 };
-        std::thread thread;
-
-        explicit Audio (OrvaneProcessor& processor)
-            : p (processor)
-            , thread ([this]
-                  { run(); })
-        {
-        }
-        ~Audio()
-        {
-            requested = -1;
-            thread.join();
-        }
-        void run()
-        {
-            for (int block = 1;; ++block)
-            {
-                int wanted;
-                while ((wanted = requested.load (std::memory_order_acquire)) >= 0 && wanted < block)
-                    std::this_thread::yield();
-                if (wanted < 0)
-                    return;
-                fill (buffer, rng, level.load());
-                if (poison.load())
-                    buffer.setSample (0, blockSize / 2, std::numeric_limits<float>::infinity());
-                p.processBlock (buffer, midi);
-                finished.store (block, std::memory_order_release);
-            }
-        }
-        // Runs one block on the audio thread and waits for it to end.
-        void block (float amplitude, bool poisoned)
-        {
-            level = amplitude;
-            poison = poisoned;
-            const int n = finished.load (std::memory_order_acquire) + 1;
-            requested.store (n, std::memory_order_release);
-            while (finished.load (std::memory_order_acquire) < n)
-                std::this_thread::yield();
-        }
-    } audio (p);
+        level = amplitude;
+        poison = poisoned;
+        audio.play();
+    };
 
     struct Inside
     {
-        Audio& audio;
+        OrvaneProcessor& p;
+        const std::function<void (float, bool)>& block;
         unsigned long tripsBefore = 0, tripsAfter = 0;
         int countAfter = -1;
         bool called = false;
-    } inside { audio };
+    } inside { p, block };
 
     p.assist.judgementHookContext = &inside;
     p.assist.judgementHook = [] (void* context)
     {
         auto& in = *static_cast<Inside*> (context);
         in.called = true;
-        in.tripsBefore = in.audio.p.outputGuard.tripCount;
-        in.audio.block (0.1f, true);
-        in.tripsAfter = in.audio.p.outputGuard.tripCount;
-        in.countAfter = in.audio.p.assist.progress().count;
+        in.tripsBefore = in.p.outputGuard.tripCount;
+        in.block (0.1f, true);
+        in.tripsAfter = in.p.outputGuard.tripCount;
+        in.countAfter = in.p.assist.progress().count;
         // Loud blocks after the restart belong to no run.
         for (int i = 0; i < 4; ++i)
-            in.audio.block (1.0f, false);
+            in.block (1.0f, false);
     };
 
     for (const bool loud : { false, true })
@@ -260,7 +280,7 @@ TEST (CaptureRace, GuardRestartInsideAJudgementLeavesItsCaptureIntact)
         SCOPED_TRACE (loud ? "a full-scale capture" : "a quiet capture");
         p.assistRun.startAssist();
         while (! p.assistRun.captureComplete())
-            audio.block (loud ? 1.0f : 0.1f, false);
+            block (loud ? 1.0f : 0.1f, false);
 
         inside.called = false;
         inside.countAfter = -1;
