@@ -94,6 +94,7 @@ private:
         AssistStatus assistStatus() const override;
         void startAssist() override { processor.assistRun.startAssist(); }
         void cancelAssist() override { processor.assistRun.cancel(); }
+        void applyAssistAnswer() override;
 
     private:
         OrvaneProcessor& processor;

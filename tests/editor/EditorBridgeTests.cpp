@@ -94,6 +94,7 @@ struct FakeModel final : kr::ViewModel
     AssistStatus assistStatus() const override { return status; }
     void startAssist() override { status.listening = true; }
     void cancelAssist() override { status.listening = false; }
+    void applyAssistAnswer() override { ++applied; }
 
     // A finished run, as the model reports it.
     void finish (bool ok, double width)
@@ -105,6 +106,7 @@ struct FakeModel final : kr::ViewModel
     kr::Parameters& typed;
     kr::stereo::Meters fakeMeters;
     AssistStatus status;
+    int applied = 0;
 };
 
 bool isPush (const juce::String& js) { return js.startsWith ("if(window.KR&&KR.setParam){"); }
@@ -483,6 +485,69 @@ TEST_F (EditorBridge, MetersFollowTheEngineAndTheWidthsOnEveryTick)
     tick();
     EXPECT_TRUE (pushesAfter (mark).empty());
     EXPECT_TRUE (scriptsOfTick (71)[0].contains ("bandGiven:[50.0,50.0,50.0,50.0,50.0,50.0,50.0,100.0,100.0,100.0]"));
+}
+
+TEST_F (EditorBridge, MetersThePageAlreadyHasAreNotSentAgain)
+{
+    auto metersCallsIn = [this] (int ticks)
+    {
+        const auto mark = evaluated.size();
+        tick (ticks);
+        int n = 0;
+        for (size_t i = mark; i < evaluated.size(); ++i)
+            n += isMeters (evaluated[i].second) ? 1 : 0;
+        return n;
+    };
+
+    tickTo (70);
+    EXPECT_EQ (metersCallsIn (20), 0) << "steady meters (silence, a stopped transport) send nothing";
+
+    proc.engine.meters.correlation = 0.5f;
+    EXPECT_EQ (metersCallsIn (1), 1) << "a change is sent on the next tick";
+    EXPECT_EQ (metersCallsIn (5), 0);
+
+    hostSets (ids::width, 150.0f); // the bands' given widths follow WIDTH
+    EXPECT_EQ (metersCallsIn (1), 1);
+
+    // A reloaded page has lost its meters: it gets them again, unchanged as they are.
+    editor->handleEvent (event (orvane::page::readyBind, 1));
+    EXPECT_EQ (metersCallsIn (2), 1);
+    EXPECT_EQ (metersCallsIn (5), 0);
+}
+
+TEST_F (EditorBridge, AnAppliedAnswerIsOneCleanSetThatNeverSwitchesTheMatchOff)
+{
+    // What a user hand-sets before the run: a lower output, matched.
+    hostSets (ids::output, -3.0f);
+    hostSets (ids::autoMatch, 1.0f);
+    proc.assistRun.recordOutcome ({ kr::AssistEngine::answered, 120.0f });
+
+    HostRecorder host (proc);
+    editor->handleEvent (event ("assist.apply", 120));
+
+    EXPECT_FLOAT_EQ (plain (ids::width), 120.0f);
+    EXPECT_FLOAT_EQ (plain (ids::output), 0.0f);
+    EXPECT_FLOAT_EQ (plain (ids::autoMatch), 1.0f);
+    // The same gestures the plug-in records when it applies an answer with no editor open.
+    EXPECT_EQ (host.trace (ids::width), "bve");
+    EXPECT_EQ (host.trace (ids::output), "bve");
+    EXPECT_EQ (host.trace (ids::autoMatch), "bve");
+    for (const auto& e : host.events)
+        EXPECT_FALSE (e.id == ids::autoMatch && e.what == 'v' && e.value < 0.5f) << "Output Match recorded off";
+
+    // A hand-set OUTPUT still switches the match off: only ASSIST's own write is exempt.
+    editor->handleEvent (event ("output", -1.0));
+    EXPECT_FLOAT_EQ (plain (ids::autoMatch), 0.0f);
+}
+
+TEST_F (EditorBridge, AnApplyWithoutAnAnswerChangesNothing)
+{
+    hostSets (ids::width, 90.0f);
+    proc.assistRun.recordOutcome ({ kr::AssistEngine::noSignal, 0.0f });
+    HostRecorder host (proc);
+    editor->handleEvent (event ("assist.apply", 150));
+    EXPECT_FLOAT_EQ (plain (ids::width), 90.0f);
+    EXPECT_TRUE (host.events.empty());
 }
 
 TEST_F (EditorBridge, TwoWidthEditsMakeOneGestureThatEndsSixTicksAfterTheLast)

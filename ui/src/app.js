@@ -18,7 +18,7 @@ import { round1 } from './model/numbers.js';
 import {
   applySetParam, applyMeters, applyCorrelation, applySetAssist, assistTarget,
 } from './model/protocol.js';
-import { $, el, setText, setStyle, toggleClass } from './view/dom.js';
+import { $, el, setText, setStyle, toggleClass, drawn } from './view/dom.js';
 import { buildKnob } from './view/knobView.js';
 import { buildBands } from './view/bandsView.js';
 import { buildCloud } from './view/gonioView.js';
@@ -28,6 +28,9 @@ export const SITE_URL = 'https://www.kestrima.example/?from=orvane';
 const TICK_MS = 33;
 // Meters calls closer together than this carry the page clock's redraws.
 const METERS_GAP_MS = 100;
+// Read-outs that meters change refresh at most this often, holding their value
+// in between; the bars and the cloud follow every call.
+export const READOUT_MS = 100;
 // Top to bottom in the KEY list.
 const KEY_ORDER = ['E', 'F', 'F#', 'G', 'G#', 'A', 'A#', 'B', 'C', 'C#', 'D', 'D#'];
 
@@ -109,7 +112,7 @@ export function createApp(root, send) {
       state.assist = 'idle';
       render();
     } else {
-      applyAssist(offlineAssist(state));
+      applyAssist(offlineAssist(state), false);
     }
   }
 
@@ -129,7 +132,9 @@ export function createApp(root, send) {
     render();
   }
 
-  function applyAssist(target) {
+  // fromPlugin: the plug-in's answer, which it applies itself; else the page's own
+  // offline proposal, which the page sends as values.
+  function applyAssist(target, fromPlugin) {
     clearTimeout(assistTimer);
     assistTimer = null;
     if (glideFrame != null) cancelAnimationFrame(glideFrame);
@@ -152,9 +157,15 @@ export function createApp(root, send) {
       state.assistStale = false;
       state.asFlashAt = Date.now();
       render();
-      send('width', Math.round(target.width));
-      send('output', round1(target.output));
-      send('output.match', true);
+      if (fromPlugin) {
+        // The plug-in applies its own answer (WIDTH, OUTPUT and the match as one
+        // clean set), as it does with the window closed.
+        send('assist.apply', Math.round(target.width));
+      } else {
+        send('width', Math.round(target.width));
+        send('output', round1(target.output));
+        send('output.match', true);
+      }
     };
     glideFrame = requestAnimationFrame(step);
   }
@@ -355,6 +366,40 @@ export function createApp(root, send) {
     cloud.update(state.cloudSeed, cloudR, state.audition);
   }
 
+  // performance.now() of the last read-out refresh, and whether meters changed
+  // what they show since.
+  let readoutsAt = -Infinity;
+  let readoutsDue = false;
+
+  function drawReadouts(m) {
+    readoutsAt = performance.now();
+    readoutsDue = false;
+    const w = worstReadout(state, m);
+    setText(ro.worst, w.value);
+    status(ro.worstSt, w);
+    setStyle(ro.worstDot, 'background', w.color);
+    const l = lossReadout(m);
+    setText(ro.loss, l.value);
+    status(ro.lossSt, l);
+    const wr = widthReadout(state, m);
+    setText(ro.width, wr.value);
+    status(ro.widthSt, wr);
+    const o = overallReadout(m);
+    setText(ro.overall, o.value);
+    status(ro.overallSt, o);
+  }
+
+  // The read-outs (and the bars' numbers) that meters calls held back.
+  function flushReadouts() {
+    if (isHidden()) {
+      missed = true;
+      return;
+    }
+    const m = model(state);
+    drawReadouts(m);
+    bands.update(m, state.monoBelow, true);
+  }
+
   function drawAssist(av) {
     setStyle($('as-overlay'), 'opacity', String(av.overlay));
     setStyle($('as-dot'), 'opacity', String(av.dot));
@@ -374,14 +419,16 @@ export function createApp(root, send) {
     drawAssist(av);
   }
 
-  // withCloud false leaves the cloud to the page clock: see onTick.
-  function render(withCloud = true) {
+  // fromMeters: a meters call's redraw, which leaves the cloud to the page clock
+  // (see onTick) and refreshes the read-outs at most every READOUT_MS.
+  function render(fromMeters = false) {
     if (isHidden()) {
       missed = true;
       return;
     }
     missed = false;
     const m = model(state);
+    const readouts = !fromMeters || performance.now() - readoutsAt >= READOUT_MS;
     const now = Date.now();
     const av = assistVisuals(state, now);
 
@@ -392,25 +439,14 @@ export function createApp(root, send) {
     drawKnob('monoBelow');
     drawKnob('output', av.rings);
 
-    const w = worstReadout(state, m);
-    setText(ro.worst, w.value);
-    status(ro.worstSt, w);
-    setStyle(ro.worstDot, 'background', w.color);
-    const l = lossReadout(m);
-    setText(ro.loss, l.value);
-    status(ro.lossSt, l);
-    const wr = widthReadout(state, m);
-    setText(ro.width, wr.value);
-    status(ro.widthSt, wr);
-    const o = overallReadout(m);
-    setText(ro.overall, o.value);
-    status(ro.overallSt, o);
+    if (readouts) drawReadouts(m);
+    else readoutsDue = true;
     toggleClass(ro.grid, 'stale', state.assist === 'set' && state.assistStale);
 
     setText($('mb-caption'), monoBelowCaption(state.monoBelow));
-    bands.update(m, state.monoBelow);
+    bands.update(m, state.monoBelow, readouts);
     cloudR = m.R;
-    if (withCloud) drawCloud();
+    if (!fromMeters) drawCloud();
 
     toggleClass(safeSegs[0], 'lit', state.safe);
     toggleClass(safeSegs[1], 'lit', !state.safe);
@@ -459,14 +495,21 @@ export function createApp(root, send) {
   function onTick() {
     tick += 1;
     const seed = state.cloudSeed;
-    Object.assign(state, clockAt(tick));
+    const clock = clockAt(tick);
+    state.t = clock.t;
+    const metersMoving = _live && performance.now() - metersAt < METERS_GAP_MS;
+    // Live, the cloud pictures the signal: it takes a new seed only while the
+    // meters move, and holds still on silence or a stopped transport (the
+    // editor sends no meters that have not changed).
+    if (!_live || metersMoving) state.cloudSeed = clock.cloudSeed;
+    if (readoutsDue && performance.now() - readoutsAt >= READOUT_MS) flushReadouts();
     // While meters keep arriving (about every 33 ms) they draw the ASSIST
     // animation with everything else, but never the cloud: the clock draws each
     // new cloud here, with the width the meters last gave. The web view
     // repaints the bounding box of all that changed in one frame, and the
     // cloud's box and the band display's are far apart, so painting them in
     // separate frames costs far less than together.
-    if (_live && performance.now() - metersAt < METERS_GAP_MS) {
+    if (metersMoving) {
       if (isHidden()) missed = true;
       else if (state.cloudSeed !== seed) drawCloud();
       return;
@@ -485,9 +528,10 @@ export function createApp(root, send) {
     },
     setMeters(o) {
       _live = true;
+      // Meters that change nothing draw nothing, and do not count as moving.
+      if (!applyMeters(state, o)) return;
       metersAt = performance.now();
-      applyMeters(state, o);
-      render(false);
+      render(true);
     },
     setCorrelation(c) {
       _live = true;
@@ -504,7 +548,10 @@ export function createApp(root, send) {
     },
     assistResult(o) {
       const target = assistTarget(state, o);
-      if (target) applyAssist(target);
+      if (target) applyAssist(target, true);
+    },
+    drawn() {
+      return { writes: drawn.writes, frames: drawn.frames };
     },
   };
 
