@@ -15,14 +15,20 @@ export function createApp(root, send) {
   const state = initialState();
   const controls = buildControls(root);
   const drawing = createDrawing(root, state, controls);
-  const { render } = drawing;
-  // The native side exists before the ASSIST flow asks whether it is live.
+  // The native side and the clock exist before anything asks them.
   let native = null;
+  let clock = null;
+  // Every change of state redraws and starts the page clock again if a still
+  // page had stopped it.
+  const render = (fromMeters) => {
+    drawing.render(fromMeters);
+    if (clock) clock.start();
+  };
   const assist = createAssistFlow(state, send, render, () => native.isLive());
-  native = createNativeApi(state, drawing, assist);
+  native = createNativeApi(state, render, assist, () => clock.running());
   wireInput(state, send, render, controls, assist);
   const tooltips = createTooltips(root, state, render);
-  const clock = createClock(state, drawing, native);
+  clock = createClock(state, drawing, native);
 
   function start() {
     render();
@@ -38,5 +44,8 @@ export function createApp(root, send) {
     document.removeEventListener('visibilitychange', drawing.onVisibility);
   }
 
-  return { state, api: native.api, start, destroy, render, isLive: native.isLive, assistFresh: () => assistFresh(state) };
+  return {
+    state, api: native.api, start, destroy, render, isLive: native.isLive, clockRunning: clock.running,
+    assistFresh: () => assistFresh(state),
+  };
 }

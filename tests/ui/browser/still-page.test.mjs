@@ -72,6 +72,7 @@ test('the cloud holds on steady meters and moves while they move', async () => {
   await page.clock.runFor(2000);
   assert.equal(await picture(), still, 'no meters for two seconds: no new cloud');
   assert.equal((await page.evaluate(() => KR.drawn())).frames, framesStill, 'and no frame at all');
+  assert.equal((await page.evaluate(() => KR.drawn())).clock, false, 'the page clock has stopped');
 
   // Music: the meters change on every call, about every 33 ms.
   let last = await picture();
@@ -84,6 +85,7 @@ test('the cloud holds on steady meters and moves while they move', async () => {
     last = now;
   }
   assert.ok(changes >= 3, `${changes} new clouds in 400 ms of moving meters`);
+  assert.equal((await page.evaluate(() => KR.drawn())).clock, true, 'moving meters run the clock again');
   await page.close();
 });
 
@@ -110,5 +112,31 @@ test('read-outs hold between their updates, at most every 100 ms, and end on the
   assert.equal(await overall(), '+0.10');
   assert.equal(await firstBar(), '+0.90');
   assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('a still page keeps its clock for what animates: a run listening, then the flash of its answer', async () => {
+  const page = await openPage(browser.context, { clock: true });
+  const clock = async () => (await page.evaluate(() => KR.drawn())).clock;
+  const dot = () => page.$eval('#as-dot', (e) => e.style.opacity);
+  await meters(page, METERS);
+  await page.clock.runFor(300);
+  assert.equal(await clock(), false);
+
+  await page.click('#assist-btn');
+  const pulses = new Set();
+  for (let i = 0; i < 10; i++) {
+    await page.clock.runFor(33);
+    pulses.add(await dot());
+  }
+  assert.ok(pulses.size > 3, `the listening dot pulses (${[...pulses]})`);
+  assert.equal(await clock(), true);
+
+  await page.evaluate(() => KR.assistResult({ width: 120 }));
+  await page.clock.runFor(600); // the glide
+  assert.equal(await text(page, '#as-label'), 'ASSIST ✓');
+  await page.clock.runFor(600); // the flash
+  assert.equal(await clock(), false, 'still again once the flash is over');
+  assert.equal(await page.$eval('#as-overlay', (e) => e.style.opacity), '0');
   await page.close();
 });

@@ -1,7 +1,9 @@
 // The page clock, every 33 ms: the goniometer's seed and the animation time,
 // the read-outs meters held back, and the redraws nothing else makes. Owns the
-// tick count and its timer.
+// tick count and its timer. A live page with nothing moving stops the clock
+// until something changes, so that a still editor costs the web view nothing.
 import { clockAt } from '../model/cloud.js';
+import { FLASH_MS } from '../model/assist.js';
 
 export const TICK_MS = 33;
 
@@ -9,6 +11,19 @@ export const TICK_MS = 33;
 export function createClock(state, drawing, native) {
   let tick = 0;
   let timer = null;
+
+  // Nothing the clock draws can change: the page is live, no meters are moving,
+  // no read-out waits, and no ASSIST animation (the listening pulse, the flash
+  // of an answer) runs.
+  function still() {
+    return (
+      native.isLive() &&
+      !native.metersMoving() &&
+      !drawing.readoutsPending() &&
+      state.assist !== 'listening' &&
+      !(state.asFlashAt && Date.now() - state.asFlashAt < FLASH_MS)
+    );
+  }
 
   function onTick() {
     tick += 1;
@@ -32,14 +47,19 @@ export function createClock(state, drawing, native) {
       return;
     }
     drawing.renderClock();
+    if (still()) stop();
+  }
+
+  function stop() {
+    clearInterval(timer);
+    timer = null;
   }
 
   return {
     start() {
-      timer = setInterval(onTick, TICK_MS);
+      if (timer == null) timer = setInterval(onTick, TICK_MS);
     },
-    stop() {
-      clearInterval(timer);
-    },
+    stop,
+    running: () => timer != null,
   };
 }

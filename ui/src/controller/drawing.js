@@ -201,5 +201,8 @@ export function createDrawing(root, state, controls) {
     if (!isHidden() && missed) render();
   }
 
-  return { render, renderClock, renderCloud, flushReadouts, onVisibility };
+  return {
+    render, renderClock, renderCloud, flushReadouts, onVisibility,
+    readoutsPending: () => readoutsDue,
+  };
 }

@@ -8,12 +8,12 @@ import { drawn } from '../view/dom.js';
 // Meters calls closer together than this carry the page clock's redraws.
 const METERS_GAP_MS = 100;
 
-export function createNativeApi(state, drawing, assist) {
+// clockRunning: whether the page clock runs, reported with the draw counts.
+export function createNativeApi(state, render, assist, clockRunning) {
   // Set for good by the first meters or correlation push from the native side.
   let live = false;
   // performance.now() of the last meters call that changed anything.
   let metersAt = -Infinity;
-  const { render } = drawing;
 
   const api = {
     setParam(bind, value) {
@@ -41,7 +41,7 @@ export function createNativeApi(state, drawing, assist) {
       if (target) assist.apply(target, true);
     },
     drawn() {
-      return { writes: drawn.writes, frames: drawn.frames };
+      return { writes: drawn.writes, frames: drawn.frames, clock: clockRunning() };
     },
   };
 
