@@ -222,8 +222,14 @@ TEST_F (EditorBridge, StartupSchedule)
     {
         SCOPED_TRACE (t);
         const auto scripts = scriptsOfTick (t);
-        ASSERT_FALSE (scripts.empty());
-        EXPECT_TRUE (isMeters (scripts[0])) << "meters come first on every tick";
+        // The meters do not change here: they go on the first tick, and again on the
+        // tick after the answer to the ready page, which may have reloaded.
+        const bool meters = t == 16 || t == 21;
+        if (meters)
+        {
+            ASSERT_FALSE (scripts.empty());
+            EXPECT_TRUE (isMeters (scripts[0])) << "meters come first";
+        }
         for (const auto& js : scripts)
         {
             if (isPush (js))
@@ -236,7 +242,7 @@ TEST_F (EditorBridge, StartupSchedule)
             fixes += js == orvane::page::embedFixScript ? 1 : 0;
         }
         const size_t answer = t == 20 ? 3u : 0u;
-        EXPECT_EQ (scripts.size(), answer + (t <= 30 ? 4u : (t <= 59 ? 3u : 1u)));
+        EXPECT_EQ (scripts.size(), (meters ? 1u : 0u) + answer + (t <= 30 ? 3u : (t <= 59 ? 2u : 0u)));
     }
     EXPECT_EQ (fullPushes, 16);
     EXPECT_EQ (bridges, 45);
@@ -262,17 +268,18 @@ TEST_F (EditorBridge, ThePageIsAnsweredOnTheTickAfterItSaysItIsReady)
         tick();
         EXPECT_TRUE (editor->isPageConfirmed());
 
+        // The meters have not changed since the host's change: the answer comes first,
+        // and the meters follow on the next tick, for a page that may have reloaded.
         const auto scripts = scriptsOfTick (readyAt);
-        ASSERT_GE (scripts.size(), 5u);
-        EXPECT_TRUE (isMeters (scripts[0]));
-        EXPECT_EQ (scripts[1], juce::String (orvane::page::bridgeScript));
-        EXPECT_EQ (scripts[2], juce::String (orvane::page::embedFixScript));
-        EXPECT_TRUE (isPush (scripts[3]));
+        ASSERT_GE (scripts.size(), 4u);
+        EXPECT_EQ (scripts[0], juce::String (orvane::page::bridgeScript));
+        EXPECT_EQ (scripts[1], juce::String (orvane::page::embedFixScript));
+        EXPECT_TRUE (isPush (scripts[2]));
         for (const auto& row : WebUiEditor::binds)
-            EXPECT_TRUE (scripts[3].contains (orvane::page::setParamJs (proc.parameters, row))) << row.bind;
-        EXPECT_TRUE (scripts[3].contains ("KR.setParam('width',150);KR.setParam('trim.low',0);"));
-        EXPECT_TRUE (scripts[3].contains ("KR.setParam('safe',false);"));
-        EXPECT_EQ (scripts[4], juce::String (orvane::page::assistListeningJs));
+            EXPECT_TRUE (scripts[2].contains (orvane::page::setParamJs (proc.parameters, row))) << row.bind;
+        EXPECT_TRUE (scripts[2].contains ("KR.setParam('width',150);KR.setParam('trim.low',0);"));
+        EXPECT_TRUE (scripts[2].contains ("KR.setParam('safe',false);"));
+        EXPECT_EQ (scripts[3], juce::String (orvane::page::assistListeningJs));
 
         // Told once: the run is not announced again, nor (after the floor's full pushes)
         // are the values pushed again.
@@ -282,6 +289,9 @@ TEST_F (EditorBridge, ThePageIsAnsweredOnTheTickAfterItSaysItIsReady)
         EXPECT_TRUE (pushesAfter (mark).empty());
         for (const auto& [t, js] : evaluated)
             EXPECT_FALSE (t > readyAt && js == orvane::page::assistListeningJs);
+        const auto next = scriptsOfTick (readyAt + 1);
+        ASSERT_FALSE (next.empty());
+        EXPECT_TRUE (isMeters (next[0]));
 
         editor.reset();
         proc.assistRun.cancel();
@@ -306,7 +316,7 @@ TEST_F (EditorBridge, AHostChangeWhileTheReadyPushIsBuiltIsEchoedAfterIt)
     };
     tick (2);
     ASSERT_TRUE (moved);
-    EXPECT_TRUE (scriptsOfTick (100)[3].contains ("KR.setParam('width',100);"));
+    EXPECT_TRUE (scriptsOfTick (100)[2].contains ("KR.setParam('width',100);"));
     const auto echoes = pushesAfter (mark);
     ASSERT_EQ (echoes.size(), 2u);
     EXPECT_EQ (echoes[1], "if(window.KR&&KR.setParam){KR.setParam('width',33);}");
