@@ -358,7 +358,9 @@ TEST_F (EditorBridge, ScriptsKeepComingUntilThePageIsReady)
     editor->handleEvent (event (orvane::page::readyBind, 1));
     tickTo (500);
     EXPECT_EQ (bridgeTicks (400, 500), std::vector<int> { 400 });
-    EXPECT_TRUE (isPush (scriptsOfTick (400)[3]));
+    const auto reload = scriptsOfTick (400);
+    ASSERT_GE (reload.size(), 3u);
+    EXPECT_TRUE (isPush (reload[2])) << "bridge, embed fix, every value (the meters, unchanged, follow a tick later)";
 }
 
 TEST_F (EditorBridge, AnOutcomeThePageMayHaveMissedIsDeliveredWhenItIsReady)
@@ -832,8 +834,9 @@ TEST_F (EditorBridge, EachOutcomeReachesThePageOnce)
     fake.finish (true, 87.5);
     tick (4);
     EXPECT_EQ (countOf (answer88), 1);
-    EXPECT_EQ (scriptsOfTick (41).size(), 4u) << "meters, answer, bridge, embed fix";
-    EXPECT_EQ (scriptsOfTick (41)[1], answer88);
+    const auto scripts = scriptsOfTick (41);
+    ASSERT_EQ (scripts.size(), 3u) << "answer, bridge, embed fix (the meters have not changed)";
+    EXPECT_EQ (scripts[0], answer88);
 
     // The announcement was cleared with the outcome: the next host run is told again.
     fake.status.listening = true;
