@@ -202,7 +202,8 @@ test('with live meters the cloud changes only with the clock, at the width the m
     await meters(i % 2 ? -0.3 : -0.31);
   }
   assert.notEqual(await picture(), narrow);
-  await page.clock.runFor(100);
+  await meters(-0.3);
+  await page.clock.runFor(250);
   assert.equal(await text(page, '#ro-worst'), '−0.30');
   assert.ok((await spread()) > narrowSpread * 1.5, `${await spread()} against ${narrowSpread}`);
   assert.deepEqual(page.errors, []);

@@ -89,7 +89,7 @@ test('the cloud holds on steady meters and moves while they move', async () => {
   await page.close();
 });
 
-test('read-outs hold between their updates, at most every 100 ms, and end on the latest value', async () => {
+test('read-outs hold between their updates, at most every 100 ms, in the meters\' own frames, and end on the latest value', async () => {
   const page = await openPage(browser.context, { clock: true });
   const overall = () => text(page, '#ro-overall');
   const firstBar = () => text(page, '.bar-val');
@@ -107,10 +107,21 @@ test('read-outs hold between their updates, at most every 100 ms, and end on the
   await page.clock.runFor(33);
   await meters(page, { ...METERS, correlation: 0.1, bandCorr: Array(10).fill(0.9) });
   assert.equal(await overall(), '+0.50', 'still held');
-  // No further meters: the page clock shows the latest value once 100 ms have passed.
-  await page.clock.runFor(66);
-  assert.equal(await overall(), '+0.10');
-  assert.equal(await firstBar(), '+0.90');
+  await page.clock.runFor(33);
+  await meters(page, { ...METERS, correlation: 0.15, bandCorr: Array(10).fill(0.9) });
+  assert.equal(await overall(), '+0.50', 'still held at 99 ms');
+  // While meters keep coming, the first call 100 ms after the last refresh shows its value.
+  await page.clock.runFor(34);
+  await meters(page, { ...METERS, correlation: 0.25, bandCorr: Array(10).fill(0.8) });
+  assert.equal(await overall(), '+0.25');
+  assert.equal(await firstBar(), '+0.80');
+  // When they stop, the page clock shows the last value they held back.
+  await page.clock.runFor(33);
+  await meters(page, { ...METERS, correlation: 0.05, bandCorr: Array(10).fill(0.7) });
+  assert.equal(await overall(), '+0.25');
+  await page.clock.runFor(250);
+  assert.equal(await overall(), '+0.05');
+  assert.equal(await firstBar(), '+0.70');
   assert.deepEqual(page.errors, []);
   await page.close();
 });

@@ -35,7 +35,10 @@ export function createClock(state, drawing, native) {
     // meters move, and holds still on silence or a stopped transport (the
     // editor sends no meters that have not changed).
     if (!native.isLive() || moving) state.cloudSeed = clock.cloudSeed;
-    drawing.flushReadouts();
+    // While meters keep coming, the next call that finds the read-outs due draws
+    // them in its own frame; the clock shows the last value once they stop, so
+    // that it never adds a frame of its own.
+    if (!moving) drawing.flushReadouts();
     // While meters keep arriving (about every 33 ms) they draw the ASSIST
     // animation with everything else, but never the cloud: the clock draws each
     // new cloud here, with the width the meters last gave. The web view
