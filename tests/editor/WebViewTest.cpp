@@ -405,7 +405,10 @@ private:
                 editor->setSize (700, 400);
                 const bool followed = notice->getBounds() == editor->getLocalBounds();
                 editor->setSize (WebUiEditor::width, WebUiEditor::height);
-                return followed && notice->getBounds() == editor->getLocalBounds();
+                if (! followed || notice->getBounds() != editor->getLocalBounds())
+                    return false;
+                saveSnapshot (*editor, "editor-notice.png");
+                return true;
             } });
     }
 
@@ -637,6 +640,16 @@ private:
             if (bar.toString() != "+1.00")
                 return false;
         return (int) v["held"] == 0 && v["widthRo"] == "150 / 150%" && v["m"]["overall"] == "+1.00";
+    }
+
+    // A picture of one component, drawn by the framework, for a person to look at. Not a check.
+    static void saveSnapshot (juce::Component& c, const char* name)
+    {
+        const auto out = juce::File (ORVANE_SCREENSHOT_FILE).getSiblingFile (name);
+        out.deleteFile();
+        juce::FileOutputStream stream (out);
+        if (stream.openedOk() && juce::PNGImageFormat().writeImageToStream (c.createComponentSnapshot (c.getLocalBounds()), stream))
+            std::printf ("  snapshot: %s\n", out.getFullPathName().toRawUTF8());
     }
 
     // A picture of the whole screen for a person to look at; imagemagick's import

@@ -58,7 +58,7 @@ if [ -z "$unknown" ]; then pass "each dependency's first choice is an installed 
 # ---- the unpacked Debian package ---------------------------------------------
 root="$work/root"
 dpkg-deb --extract "$deb" "$root"
-for f in "$root/usr/lib/vst3/Orvane.vst3/Contents/x86_64-linux/Orvane.so" "$root/usr/lib/lv2/Orvane.lv2/Orvane.so" "$root/usr/bin/orvane-standalone"; do
+for f in "$root/usr/lib/vst3/Orvane.vst3/Contents/x86_64-linux/Orvane.so" "$root/usr/lib/lv2/Orvane.lv2/libOrvane.so" "$root/usr/bin/orvane-standalone"; do
   # The framework patch is in: the web view also opens the runtime packages' names.
   grep -qa 'libwebkit2gtk-4.1.so.0' "$f" || fail "$f does not know WebKitGTK's runtime library name"
 done
@@ -85,7 +85,7 @@ unset ORVANE_VST3_BUNDLE ORVANE_LV2_BUNDLE
 if [ "$("$root/usr/bin/orvane" params | grep -c .)" -ge 14 ]; then pass "the package's command line runs"; else fail "orvane params from the package"; fi
 
 # The README names the oldest glibc the binaries run on; none may ask for a newer one.
-needed="$(find "$root/usr" -type f -print0 | xargs -0 objdump -T 2>/dev/null | grep -o 'GLIBC_[0-9.]*' | sed 's/GLIBC_//' | sort -uV | tail -n1)"
+needed="$({ find "$root/usr" -type f -print0 | xargs -0 objdump -T 2>/dev/null || true; } | grep -o 'GLIBC_[0-9.]*' | sed 's/GLIBC_//' | sort -uV | tail -n1)"
 promised="$(grep -o 'glibc [0-9][0-9.]*' "$src/README.md" | head -n1 | cut -d' ' -f2)"
 if [ -n "$promised" ] && [ "$(printf '%s\n%s\n' "$needed" "$promised" | sort -V | tail -n1)" = "$promised" ]; then
   pass "the binaries need glibc $needed; the README says $promised"
