@@ -18,9 +18,9 @@ juce::String WebViewMissingNotice::message()
            "\n"
            "Install it with your distribution's package manager, then open the editor again:\n"
            "\n"
-           "    Debian, Ubuntu:   sudo apt install libwebkit2gtk-4.1-0\n"
-           "    Fedora:           sudo dnf install webkit2gtk4.1\n"
-           "    Arch Linux:       sudo pacman -S webkit2gtk-4.1\n"
+           "    Debian, Ubuntu: sudo apt install libwebkit2gtk-4.1-0\n"
+           "    Fedora: sudo dnf install webkit2gtk4.1\n"
+           "    Arch Linux: sudo pacman -S webkit2gtk-4.1\n"
            "\n"
            "Orvane itself works without it: the host's own controls show and change every parameter.";
 }
