@@ -43,9 +43,9 @@ if diff -u "$here/deb-files.txt" "$work/deb-files"; then pass "the Debian packag
 depends="$(dpkg-deb --field "$deb" Depends)"
 names="$(echo "$depends" | tr ',|' '\n\n' | sed 's/(.*)//; s/[[:space:]]//g' | grep -v '^$' | sort -u)"
 echo "Depends: $depends"
-if echo "$names" | grep -q -- '-dev$'; then fail "the Debian package depends on a -dev package"; else pass "no -dev package among the dependencies"; fi
+if grep -q -- '-dev$' <<< "$names"; then fail "the Debian package depends on a -dev package"; else pass "no -dev package among the dependencies"; fi
 for needed in libc6 libstdc++6 libwebkit2gtk-4.1-0 libgtk-3-0; do
-  echo "$names" | grep -qx "$needed" || fail "the Debian package does not depend on $needed"
+  grep -qx "$needed" <<< "$names" || fail "the Debian package does not depend on $needed"
 done
 # Each dependency's first choice is a real package: the build machine has it installed.
 firsts="$(echo "$depends" | tr ',' '\n' | sed 's/|.*//; s/(.*)//; s/[[:space:]]//g' | grep -v '^$')"
@@ -63,8 +63,11 @@ for f in "$root/usr/lib/vst3/Orvane.vst3/Contents/x86_64-linux/Orvane.so" "$root
   grep -qa 'libwebkit2gtk-4.1.so.0' "$f" || fail "$f does not know WebKitGTK's runtime library name"
 done
 
-if LV2_PATH="$root/usr/lib/lv2" lv2ls | grep -qx "$lv2_uri" \
-  && LV2_PATH="$root/usr/lib/lv2" lv2info "$lv2_uri" | grep -q "Name:[[:space:]]*Orvane"; then
+# Whole outputs first: grep -q stops reading early, and a writer's broken pipe would
+# fail the pipeline.
+listed="$(LV2_PATH="$root/usr/lib/lv2" lv2ls)"
+info="$(LV2_PATH="$root/usr/lib/lv2" lv2info "$lv2_uri" || true)"
+if grep -qx "$lv2_uri" <<< "$listed" && grep -q "Name:[[:space:]]*Orvane" <<< "$info"; then
   pass "lv2ls and lv2info find the plug-in in the package"
 else
   fail "lilv does not find $lv2_uri under the package's /usr/lib/lv2"
