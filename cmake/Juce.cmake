@@ -19,6 +19,18 @@ if(NOT _juce_project_line MATCHES "VERSION 8\\.")
     message(FATAL_ERROR "JUCE at ${JUCE_DIR} is not JUCE 8 (${_juce_project_line})")
 endif()
 
+# scripts/setup patches the tree it unpacks so that the web view opens WebKitGTK by
+# the names the runtime packages install (scripts/juce-patches); without that the
+# editor needs the -dev packages on every machine it runs on.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    file(STRINGS "${JUCE_DIR}/modules/juce_gui_extra/native/juce_WebBrowserComponent_linux.cpp"
+        _orvane_runtime_names REGEX "libwebkit2gtk-4\\.1\\.so\\.0")
+    if(NOT _orvane_runtime_names)
+        message(WARNING "The web view of the JUCE at ${JUCE_DIR} opens WebKitGTK only by the -dev packages' "
+            "library names. Apply scripts/juce-patches to it (scripts/setup does for its own tree).")
+    endif()
+endif()
+
 add_subdirectory("${JUCE_DIR}" juce EXCLUDE_FROM_ALL)
 
 # Debian's JUCE links zlib, libpng and libjpeg from the system; the FLAC and Ogg

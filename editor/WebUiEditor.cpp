@@ -59,10 +59,18 @@ juce::WebBrowserComponent::Options WebUiEditor::makeOptions()
 
 void WebUiEditor::createBrowserWhenShowing()
 {
-    if (browser != nullptr || ! isShowing())
+    if (browser != nullptr || missingWebView != nullptr || ! isShowing())
         return;
 
     browser = std::make_unique<juce::WebBrowserComponent> (makeOptions());
+    if (! orvane::webViewStarted (*browser))
+    {
+        browser.reset();
+        missingWebView = std::make_unique<orvane::WebViewMissingNotice>();
+        addAndMakeVisible (*missingWebView);
+        missingWebView->setBounds (getLocalBounds());
+        return;
+    }
     addAndMakeVisible (*browser);
     browser->setWantsKeyboardFocus (false);
     resized();

@@ -4,6 +4,7 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include "editor/PageProtocol.h"
+#include "editor/WebViewFallback.h"
 #include "plugin/ViewModel.h"
 
 #include <array>
@@ -87,6 +88,8 @@ private:
     // Made only once the editor is on screen: a host may build the editor without a
     // display (LV2's ui.ttl step), and the web view's process needs one.
     std::unique_ptr<juce::WebBrowserComponent> browser;
+    // Shown instead of the web view when none can be made (WebKitGTK missing).
+    std::unique_ptr<orvane::WebViewMissingNotice> missingWebView;
     std::map<juce::String, int> bindIndex;
     std::array<std::atomic<bool>, orvane::page::numBinds> dirty {};
     // The tick of the last page edit of each float whose gesture is open.

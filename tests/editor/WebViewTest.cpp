@@ -3,6 +3,11 @@
 // parameters with host gestures, and host changes must reach it; also when the
 // page is slow to start or is reloaded.
 //
+// Two more runs play a machine without some libraries (RefuseDlopen.c, preloaded):
+//   --runtime-names   without the unversioned library names only -dev packages
+//                     install, the page still appears;
+//   --without-webkit  without WebKitGTK, the editor says what to install.
+//
 // A framework application rather than a plain main(): the web view's helper
 // process is this program started again, and a window under Xvfb needs the
 // application's error handling.
@@ -11,11 +16,13 @@
 
 #include "WindowTestApp.h"
 #include "editor/WebUiEditor.h"
+#include "editor/WebViewFallback.h"
 #include "plugin/PluginProcessor.h"
 
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <dlfcn.h>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -152,6 +159,15 @@ std::optional<juce::WebBrowserComponent::Resource> slowPage (const juce::String&
     resource->data.assign (bytes, bytes + html.size());
     return resource;
 }
+
+// How many library opens the preloaded refusal has turned down; -1 without it.
+int refusedLibraryOpens()
+{
+    using Count = int (*)();
+    if (auto count = reinterpret_cast<Count> (dlsym (RTLD_DEFAULT, "orvane_refused_dlopen_count")))
+        return count();
+    return -1;
+}
 } // namespace
 
 class WebViewTestApp : public window_test::Application, private juce::Timer
@@ -162,7 +178,7 @@ public:
     {
     }
 
-    void initialise (const juce::String&) override
+    void initialise (const juce::String& commandLine) override
     {
         if (! hasDisplay())
         {
@@ -178,7 +194,12 @@ public:
         clock.onTick = [this]
         { driveEditor(); };
 
-        buildSteps();
+        if (commandLine.contains ("--runtime-names"))
+            buildRuntimeNameSteps();
+        else if (commandLine.contains ("--without-webkit"))
+            buildWithoutWebKitSteps();
+        else
+            buildSteps();
         startTimer (50);
     }
 
@@ -318,7 +339,8 @@ private:
             { return (bool) v["kr"]; });
     }
 
-    void buildSteps()
+    // The first two steps of the full run: a page that gets its API and the values.
+    void addFirstOpeningSteps()
     {
         // First opening: the editor's own 33 ms timer, as in a host. However soon the
         // page has its API (before, during or after the full pushes of ticks 16 to 30,
@@ -347,6 +369,52 @@ private:
                 return ask (controlsJs, [this] (const juce::var& v)
                     { return showsPreset (v) && editor->isPageConfirmed(); });
             } });
+    }
+
+    void buildRuntimeNameSteps()
+    {
+        addFirstOpeningSteps();
+        steps.push_back ({ "the framework was refused the unversioned library names", 1000, [this]
+            {
+                lastAnswer = "refused opens: " + juce::String (refusedLibraryOpens());
+                return refusedLibraryOpens() > 0;
+            } });
+    }
+
+    void buildWithoutWebKitSteps()
+    {
+        steps.push_back ({ "without WebKitGTK the editor says what to install, through its start-up", 20000, [this]
+            {
+                if (editor == nullptr)
+                    openEditor (true);
+                auto* notice = dynamic_cast<orvane::WebViewMissingNotice*> (editor->findChildWithID (orvane::WebViewMissingNotice::componentId));
+                lastAnswer = "ticks " + juce::String (editor->getTicks()) + ", browser " + (editor->getBrowser() != nullptr ? "made" : "none")
+                    + ", notice " + (notice != nullptr ? (notice->isShowing() ? "showing" : "hidden") : "none")
+                    + ", refused opens " + juce::String (refusedLibraryOpens());
+                return editor->getTicks() > WebUiEditor::lastScriptTick + WebUiEditor::lateScriptEveryTicks
+                    && editor->getBrowser() == nullptr && notice != nullptr && notice->isShowing()
+                    && notice->getBounds() == editor->getLocalBounds()
+                    && orvane::WebViewMissingNotice::message().contains ("libwebkit2gtk-4.1-0")
+                    && refusedLibraryOpens() > 0;
+            },
+            true });
+
+        steps.push_back ({ "the notice keeps to the editor's size", 1000, [this]
+            {
+                auto* notice = editor->findChildWithID (orvane::WebViewMissingNotice::componentId);
+                editor->setSize (700, 400);
+                const bool followed = notice->getBounds() == editor->getLocalBounds();
+                editor->setSize (WebUiEditor::width, WebUiEditor::height);
+                if (! followed || notice->getBounds() != editor->getLocalBounds())
+                    return false;
+                saveSnapshot (*editor, "editor-notice.png");
+                return true;
+            } });
+    }
+
+    void buildSteps()
+    {
+        addFirstOpeningSteps();
 
         steps.push_back ({ "the web view is made once the editor is on screen", 10000, [this]
             {
@@ -594,6 +662,16 @@ private:
             if (bar.toString() != "+1.00")
                 return false;
         return (int) v["held"] == 0 && v["widthRo"] == "150 / 150%" && v["m"]["overall"] == "+1.00";
+    }
+
+    // A picture of one component, drawn by the framework, for a person to look at. Not a check.
+    static void saveSnapshot (juce::Component& c, const char* name)
+    {
+        const auto out = juce::File (ORVANE_SCREENSHOT_FILE).getSiblingFile (name);
+        out.deleteFile();
+        juce::FileOutputStream stream (out);
+        if (stream.openedOk() && juce::PNGImageFormat().writeImageToStream (c.createComponentSnapshot (c.getLocalBounds()), stream))
+            std::printf ("  snapshot: %s\n", out.getFullPathName().toRawUTF8());
     }
 
     // A picture of the whole screen for a person to look at; imagemagick's import

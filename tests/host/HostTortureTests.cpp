@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Bundles.h"
+
 #include <dlfcn.h>
 
 #include <array>
@@ -124,7 +126,7 @@ void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
 //==============================================================================
 namespace
 {
-const juce::String bundlePath { ORVANE_VST3_BUNDLE };
+const juce::String bundlePath { host_test::vst3Bundle() };
 const juce::String libraryPart = juce::File (bundlePath).getFileName(); // "….vst3", part of the .so's path
 
 std::unique_ptr<juce::AudioPluginInstance> load (juce::AudioPluginFormat& format, double rate, int block)

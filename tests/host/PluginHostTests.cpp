@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Bundles.h"
+
 namespace
 {
 struct Format
@@ -204,9 +206,9 @@ INSTANTIATE_TEST_SUITE_P (
     BuiltBundles, HostedPlugin,
     ::testing::Values (Format { "VST3", []
                            { return std::make_unique<juce::VST3PluginFormat>(); },
-                           ORVANE_VST3_BUNDLE },
+                           host_test::vst3Bundle() },
         Format { "LV2", []
             { return std::make_unique<juce::LV2PluginFormat>(); },
-            ORVANE_LV2_BUNDLE }),
+            host_test::lv2Bundle() }),
     [] (const auto& info)
     { return std::string (info.param.name); });
