@@ -3,9 +3,8 @@
 # without changing what a host loads:
 #  - the plug-in is also declared a doap:Project, the domain of doap:maintainer/release;
 #  - ui:noUserResize is a feature, not extension data; opts:interface is extension data;
-#  - the plug-in's class is spatial, like its VST3 category;
-#  - the one program is unnamed and selecting it changes nothing, so it is not
-#    offered as a preset (hosts would list it as a blank entry).
+#  - the plug-in's class is spatial, like its VST3 category.
+# The factory presets the framework writes into manifest.ttl stay as written.
 foreach(name dsp.ttl ui.ttl manifest.ttl)
     if(NOT EXISTS "${BUNDLE}/${name}")
         message(FATAL_ERROR "missing ${BUNDLE}/${name}")
@@ -31,8 +30,3 @@ if(at GREATER -1)
     set(ui "${head}${tail}")
 endif()
 file(WRITE "${BUNDLE}/ui.ttl" "${ui}")
-
-file(READ "${BUNDLE}/manifest.ttl" manifest)
-# A preset is its subject line and the tab-indented lines after it.
-string(REGEX REPLACE "<[^>\n]+>\n\ta pset:Preset ;\n(\t[^\n]*\n)*\n?" "" manifest "${manifest}")
-file(WRITE "${BUNDLE}/manifest.ttl" "${manifest}")
