@@ -40,8 +40,7 @@ std::optional<double> number (const juce::String& text)
 }
 
 // The plain value a preset file's text gives for a parameter, or nothing when the
-// text is of the wrong kind. Numbers are clamped to the range and snapped to the
-// step as the parameter itself would.
+// text is of the wrong kind. Numbers are clamped to the range.
 std::optional<float> plainFromText (const ParamSpec& s, const juce::String& text)
 {
     const auto t = text.trim();
@@ -70,12 +69,8 @@ std::optional<float> plainFromText (const ParamSpec& s, const juce::String& text
             const auto n = number (t);
             if (! n)
                 return std::nullopt;
-            double x = std::clamp (*n, (double) s.minimum, (double) s.maximum);
-            if (s.step > 0.0f)
-            {
-                const double origin = s.scale == Scale::logarithmic ? 0.0 : (double) s.minimum;
-                x = std::clamp (origin + std::round ((x - origin) / s.step) * s.step, (double) s.minimum, (double) s.maximum);
-            }
+            // The parameter snaps to its step when the setting is applied.
+            const double x = std::clamp (*n, (double) s.minimum, (double) s.maximum);
             return (float) x;
         }
     }
@@ -215,8 +210,8 @@ juce::Result UserPresets::parse (const char* text, size_t size, Settings& settin
         if (! plain)
         {
             const auto expected = s.kind == ParamKind::toggle ? juce::String ("on or off")
-                : s.kind == ParamKind::choice                ? "one of " + juce::StringArray (s.choices.data(), (int) s.choices.size()).joinIntoString (", ")
-                                                             : juce::String ("a number");
+                : s.kind == ParamKind::choice                 ? "one of " + juce::StringArray (s.choices.data(), (int) s.choices.size()).joinIntoString (", ")
+                                                              : juce::String ("a number");
             return juce::Result::fail (id + " is " + quoted (child->getStringAttribute (valueKey)) + ", expected " + expected);
         }
         result[(size_t) row] = *plain;

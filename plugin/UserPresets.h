@@ -43,7 +43,8 @@ public:
 
     // Any preset file (the command line's --preset FILE). Parameters the file does
     // not give take their defaults; unknown elements, attributes and parameters (a
-    // newer version's) are ignored; numbers beyond a range are clamped to it. A file
+    // newer version's) are ignored; numbers beyond a range are clamped to it (the
+    // parameter snaps them to its step when the setting is applied). A file
     // that is not a preset, is too large, or holds a value of the wrong kind is
     // refused whole, with `settings` unchanged.
     static juce::Result readFile (const juce::File& file, Settings& settings);
