@@ -1,5 +1,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "plugin/FactoryPresets.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -69,9 +71,6 @@ TEST_P (HostedPlugin, IdentityAndBuses)
     EXPECT_EQ (plugin->getLatencySamples(), 0);
     // Hosts file it as a spatial effect in every format (for LV2, the class label).
     EXPECT_TRUE (plugin->getPluginDescription().category.contains ("Spatial")) << plugin->getPluginDescription().category;
-    // The one program is unnamed, so no format may list it as a blank entry.
-    for (int i = 0; i < plugin->getNumPrograms(); ++i)
-        EXPECT_TRUE (plugin->getProgramName (i).isNotEmpty()) << "program " << i << " has no name";
 
     auto layout = plugin->getBusesLayout();
     EXPECT_TRUE (plugin->checkBusesLayoutSupported (layout));
@@ -197,6 +196,56 @@ TEST_P (HostedPlugin, StateRoundTripsThroughTheHostApi)
     settle();
     EXPECT_EQ (width->getCurrentValueAsText(), "165");
     EXPECT_EQ (key->getCurrentValueAsText(), "C#");
+    plugin->releaseResources();
+}
+
+// The factory presets are the host's programs in both formats: the VST3 program
+// list, and the LV2 bundle's presets (read through lilv), each under its name, and
+// choosing one sets the plug-in's parameters to the preset's values.
+TEST_P (HostedPlugin, ProgramsAreTheFactoryPresetsAndLoadTheirValues)
+{
+    ASSERT_EQ (plugin->getNumPrograms(), kr::numFactoryPresets);
+    for (int i = 0; i < kr::numFactoryPresets; ++i)
+        EXPECT_EQ (plugin->getProgramName (i), juce::String (kr::factoryPresets[(size_t) i].name)) << i;
+
+    plugin->prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    auto settle = [&]
+    {
+        for (int i = 0; i < 5; ++i)
+        {
+            buffer.clear();
+            plugin->processBlock (buffer, midi);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        }
+    };
+
+    // Last to first, so that every choice moves at least one parameter.
+    for (int i = kr::numFactoryPresets; --i >= 0;)
+    {
+        const auto& preset = kr::factoryPresets[(size_t) i];
+        plugin->setCurrentProgram (i);
+        settle();
+        const auto values = kr::settingsOf (preset);
+        for (int row = 0; row < kr::numParams; ++row)
+        {
+            const auto& spec = kr::paramTable[(size_t) row];
+            if (! kr::isSetting ((kr::Param) row))
+                continue;
+            auto* param = findByName (*plugin, spec.name);
+            ASSERT_NE (param, nullptr) << spec.name;
+            const float v = values[(size_t) row];
+            const auto text = param->getCurrentValueAsText();
+            const auto context = juce::String (preset.name) + ": " + spec.name + " is " + text;
+            if (spec.kind == kr::ParamKind::number)
+                EXPECT_NEAR (text.getDoubleValue(), v, 1e-3) << context;
+            else if (spec.kind == kr::ParamKind::toggle)
+                EXPECT_EQ (text, v >= 0.5f ? "On" : "Off") << context;
+            else
+                EXPECT_EQ (text, juce::String (spec.choices[(size_t) v])) << context;
+        }
+    }
     plugin->releaseResources();
 }
 
