@@ -3,7 +3,8 @@
 # without changing what a host loads:
 #  - the plug-in is also declared a doap:Project, the domain of doap:maintainer/release;
 #  - ui:noUserResize is a feature, not extension data; opts:interface is extension data;
-#  - the plug-in's class is spatial, like its VST3 category.
+#  - the plug-in's class is spatial, like its VST3 category;
+#  - the property a factory preset's state holds (the program number) is declared.
 # The factory presets the framework writes into manifest.ttl stay as written.
 foreach(name dsp.ttl ui.ttl manifest.ttl)
     if(NOT EXISTS "${BUNDLE}/${name}")
@@ -30,3 +31,13 @@ if(at GREATER -1)
     set(ui "${head}${tail}")
 endif()
 file(WRITE "${BUNDLE}/ui.ttl" "${ui}")
+
+file(READ "${BUNDLE}/manifest.ttl" manifest)
+string(REGEX MATCH "<([^<>\n]+:Program)>" program "${manifest}")
+if(program AND NOT manifest MATCHES "rdfs:label \"Program number\"")
+    string(APPEND manifest "${program}\n"
+        "\ta <http://www.w3.org/1999/02/22-rdf-syntax-ns#Property> ;\n"
+        "\trdfs:label \"Program number\" ;\n"
+        "\trdfs:range xsd:int .\n")
+    file(WRITE "${BUNDLE}/manifest.ttl" "${manifest}")
+endif()
