@@ -154,7 +154,9 @@ SavedComparison takeComparison (juce::ValueTree& tree, const juce::AudioProcesso
         if (text.isEmpty() || ! text.containsOnly ("0123456789+-.eE") || ! std::isfinite (x))
             continue;
         auto* param = params.getParameter (kr::paramTable[(size_t) row].id);
-        saved.inactive[(size_t) row] = (kr::Param) row == kr::Param::audition ? 0.0f : param->convertFrom0to1 (param->convertTo0to1 ((float) x));
+        const auto& range = param->getNormalisableRange();
+        const auto inRange = (float) std::clamp (x, (double) range.start, (double) range.end); // a double beyond float's range has no float
+        saved.inactive[(size_t) row] = (kr::Param) row == kr::Param::audition ? 0.0f : param->convertFrom0to1 (param->convertTo0to1 (inRange));
     }
     return saved;
 }

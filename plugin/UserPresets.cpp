@@ -170,7 +170,8 @@ juce::String UserPresets::toText (const Settings& settings)
         const auto& s = paramTable[(size_t) i];
         auto* child = root.createNewChildElement (paramTag);
         child->setAttribute (idKey, s.id);
-        child->setAttribute (valueKey, textOf (s, settings[(size_t) i]));
+        const float v = settings[(size_t) i];
+        child->setAttribute (valueKey, textOf (s, std::isfinite (v) ? v : s.defaultValue));
     }
     return root.toString();
 }

@@ -152,6 +152,7 @@ TEST (ComparisonState, DoctoredComparisonsLoadOnlyWhatIsUsable)
         { "snapped to whole Hz", v2, "<AB>" + child ("monoBelow", "119.6") + "</AB>", kr::AbSlot::a, kr::Param::monoBelow, 120.0f },
         { "a choice beyond its list", v2, "<AB>" + child ("tuneKey", "40") + "</AB>", kr::AbSlot::a, kr::Param::tuneKey, 11.0f },
         { "NaN", v2, "<AB>" + child ("width", "nan") + "</AB>", kr::AbSlot::a, kr::Param::width, 140.0f },
+        { "beyond a float's range", v2, "<AB>" + child ("width", "-1e300") + "</AB>", kr::AbSlot::a, kr::Param::width, 0.0f },
         { "infinity", v2, "<AB>" + child ("width", "1e999") + "</AB>", kr::AbSlot::a, kr::Param::width, 140.0f },
         { "not a number", v2, "<AB>" + child ("width", "12abc") + "</AB>", kr::AbSlot::a, kr::Param::width, 140.0f },
         { "no value", v2, "<AB><PARAM id=\"width\"/></AB>", kr::AbSlot::a, kr::Param::width, 140.0f },
