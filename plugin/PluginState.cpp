@@ -110,8 +110,14 @@ void writeComparison (juce::ValueTree& copy, const kr::Comparison& comparison)
     ab.setProperty (activeKey, comparison.active == kr::AbSlot::a ? "A" : "B", nullptr);
     const auto& inactive = comparison.slot (kr::otherSlot (comparison.active));
     for (int i = 0; i < kr::numParams; ++i)
-        if (kr::isSetting ((kr::Param) i))
-            setInTree (ab, kr::paramTable[(size_t) i].id, (kr::Param) i == kr::Param::audition ? 0.0f : inactive[(size_t) i]);
+    {
+        if (! kr::isSetting ((kr::Param) i))
+            continue;
+        // As for the live values: the monitor never saves on, and no value that is not finite is written.
+        const float v = inactive[(size_t) i];
+        const float saved = (kr::Param) i == kr::Param::audition ? 0.0f : (std::isfinite (v) ? v : kr::paramTable[(size_t) i].defaultValue);
+        setInTree (ab, kr::paramTable[(size_t) i].id, saved);
+    }
     copy.appendChild (ab, nullptr);
 }
 
