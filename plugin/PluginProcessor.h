@@ -129,6 +129,7 @@ private:
         AssistStatus assistStatus() const override;
         void startAssist() override { processor.assistRun.startAssist(); }
         void cancelAssist() override { processor.assistRun.cancel(); }
+        void applyAssistAnswer() override;
 
         juce::StringArray factoryPresetNames() const override;
         int factoryPreset() const override { return processor.program.load(); }

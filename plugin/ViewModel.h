@@ -40,6 +40,10 @@ public:
     virtual void startAssist() = 0;
     // Ends a run without an outcome.
     virtual void cancelAssist() = 0;
+    // Applies the latest answer as the plug-in does with no editor open: WIDTH to the
+    // answer, OUTPUT to 0, Output Match on, each one host gesture. Does nothing when
+    // the latest outcome is no answer.
+    virtual void applyAssistAnswer() = 0;
 
     // The factory presets (the host's programs), in order; the one last chosen; and
     // loading one: every parameter set in one step, a gesture each.
