@@ -18,9 +18,10 @@ struct CommandShape
 const std::map<juce::String, CommandShape>& shapes()
 {
     static const std::map<juce::String, CommandShape> table {
-        { "render", { -1, { "IN", "OUT" }, { "set", "state", "save-state", "block", "bits", "quiet", "ceiling", "out-dir", "recursive", "jobs", "json", "csv" } } },
-        { "analyse", { -1, { "IN" }, { "set", "state", "bpm", "block", "json", "plot", "quiet", "recursive", "jobs", "csv" } } },
+        { "render", { -1, { "IN", "OUT" }, { "set", "preset", "state", "save-state", "block", "bits", "quiet", "ceiling", "out-dir", "recursive", "jobs", "json", "csv" } } },
+        { "analyse", { -1, { "IN" }, { "set", "preset", "state", "bpm", "block", "json", "plot", "quiet", "recursive", "jobs", "csv" } } },
         { "params", { 0, {}, {} } },
+        { "presets", { 0, {}, {} } },
         { "make-demo", { 1, { "OUT.wav" }, {} } },
         { "help", { 0, {}, {} } },
     };
@@ -98,7 +99,7 @@ Options parseArguments (const juce::StringArray& args)
 
     const auto found = shapes().find (options.command);
     if (found == shapes().end())
-        failUsage ("unknown command \"" + args[0] + "\"; the commands are render, analyse and params");
+        failUsage ("unknown command \"" + args[0] + "\"; the commands are render, analyse, params and presets");
     const auto& shape = found->second;
 
     bool onlyFiles = false;
@@ -154,6 +155,12 @@ Options parseArguments (const juce::StringArray& args)
 
         if (name == "set")
             options.assignments.add (*value);
+        else if (name == "preset")
+        {
+            if (value->trim().isEmpty())
+                failUsage ("--preset needs a preset's name or a preset file");
+            options.preset = *value;
+        }
         else if (name == "state")
             options.stateFile = *value;
         else if (name == "save-state")
@@ -226,7 +233,7 @@ Options parseArguments (const juce::StringArray& args)
 juce::String usageText()
 {
     return "usage:\n"
-           "  orvane render IN OUT [--set ID=VALUE]... [--state FILE] [--save-state FILE]\n"
+           "  orvane render IN OUT [--preset NAME|FILE] [--set ID=VALUE]... [--state FILE] [--save-state FILE]\n"
            "                       [--block N] [--bits 24|32] [--ceiling DBTP|off] [--quiet]\n"
            "      Processes IN (WAV, AIFF, FLAC, Ogg Vorbis) and writes OUT (.wav or .flac)\n"
            "      at the input's rate, 24-bit (default) or 32-bit float (WAV only), and\n"
@@ -234,18 +241,22 @@ juce::String usageText()
            "  orvane render IN... --out-dir DIR [--recursive] [--jobs N] [--json|--csv] ...\n"
            "      Processes every IN into DIR under its own name (AIFF and Ogg Vorbis\n"
            "      inputs, and FLAC at --bits 32, become .wav), then prints a summary.\n"
-           "  orvane analyse IN... [--json|--csv] [--plot FILE.svg] [--set ID=VALUE]...\n"
+           "  orvane analyse IN... [--json|--csv] [--plot FILE.svg] [--preset NAME|FILE] [--set ID=VALUE]...\n"
            "                    [--state FILE] [--bpm N] [--block N] [--recursive] [--jobs N] [--quiet]\n"
            "      Reports per-octave levels and correlation before and after processing,\n"
            "      what SAFE gives, the WIDTH that ASSIST proposes for each margin, and the\n"
            "      input's loudness and peaks. Several inputs: each report, then a summary.\n"
            "  orvane params\n"
            "      Lists the parameters: identifiers, ranges, steps, defaults and units.\n"
+           "  orvane presets\n"
+           "      Lists the factory presets and the user's presets, and where those are kept.\n"
            "\n"
            "  --set ID=VALUE   a parameter by its identifier and plain value, e.g. width=150,\n"
            "                   monoBelow=80, audition=MONO, tuneKey=G, safe=off; set before\n"
            "                   processing starts, so there is no glide\n"
-           "  --state FILE     load a saved state first; --set values override it\n"
+           "  --preset P       a factory preset (see 'orvane presets'), a user preset by its\n"
+           "                   name, or a preset file; after --state, and --set values override it\n"
+           "  --state FILE     load a saved state first; --preset and --set values override it\n"
            "  --save-state F   write the state after processing (a single render only)\n"
            "  --block N        samples per processing block, 1 to "
         + juce::String (maxBlockSize) + " (default 512)\n"

@@ -14,10 +14,11 @@ inline constexpr double defaultCeilingDbtp = -1.0;
 // checked by the commands that use them.
 struct Options
 {
-    juce::String command; // "render", "analyse", "params", "make-demo", "help"
+    juce::String command; // "render", "analyse", "params", "presets", "make-demo", "help"
     juce::StringArray files; // positional arguments
     juce::StringArray assignments; // "ID=VALUE", in the order given
     juce::String stateFile, saveStateFile, plotFile;
+    juce::String preset; // a factory or user preset's name, or a preset file
     int blockSize = 512;
     int bits = 24;
     std::optional<double> bpm;

@@ -8,5 +8,6 @@ namespace orvane::cli
 int runRender (const Options& options);
 int runAnalyse (const Options& options);
 int runParams (const Options& options);
+int runPresets (const Options& options);
 int runMakeDemo (const Options& options);
 } // namespace orvane::cli

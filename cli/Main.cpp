@@ -6,6 +6,7 @@
 #include "cli/Commands.h"
 #include "cli/Interrupt.h"
 #include "cli/ParameterAssignment.h"
+#include "cli/ProcessorSetup.h"
 
 #include "plugin/PluginProcessor.h"
 
@@ -17,6 +18,13 @@ namespace orvane::cli
 int runParams (const Options&)
 {
     const auto text = describeParameters();
+    std::fwrite (text.toRawUTF8(), 1, text.getNumBytesAsUTF8(), stdout);
+    return exitOk;
+}
+
+int runPresets (const Options&)
+{
+    const auto text = describePresets (kr::UserPresets());
     std::fwrite (text.toRawUTF8(), 1, text.getNumBytesAsUTF8(), stdout);
     return exitOk;
 }
@@ -43,6 +51,8 @@ int run (const juce::StringArray& args)
         return runAnalyse (options);
     if (options.command == "params")
         return runParams (options);
+    if (options.command == "presets")
+        return runPresets (options);
     if (options.command == "make-demo")
         return runMakeDemo (options);
     failUsage ("unknown command \"" + options.command + "\"");

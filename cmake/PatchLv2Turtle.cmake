@@ -4,8 +4,8 @@
 #  - the plug-in is also declared a doap:Project, the domain of doap:maintainer/release;
 #  - ui:noUserResize is a feature, not extension data; opts:interface is extension data;
 #  - the plug-in's class is spatial, like its VST3 category;
-#  - the one program is unnamed and selecting it changes nothing, so it is not
-#    offered as a preset (hosts would list it as a blank entry).
+#  - the property a factory preset's state holds (the program number) is declared.
+# The factory presets the framework writes into manifest.ttl stay as written.
 foreach(name dsp.ttl ui.ttl manifest.ttl)
     if(NOT EXISTS "${BUNDLE}/${name}")
         message(FATAL_ERROR "missing ${BUNDLE}/${name}")
@@ -33,6 +33,11 @@ endif()
 file(WRITE "${BUNDLE}/ui.ttl" "${ui}")
 
 file(READ "${BUNDLE}/manifest.ttl" manifest)
-# A preset is its subject line and the tab-indented lines after it.
-string(REGEX REPLACE "<[^>\n]+>\n\ta pset:Preset ;\n(\t[^\n]*\n)*\n?" "" manifest "${manifest}")
-file(WRITE "${BUNDLE}/manifest.ttl" "${manifest}")
+string(REGEX MATCH "<([^<>\n]+:Program)>" program "${manifest}")
+if(program AND NOT manifest MATCHES "rdfs:label \"Program number\"")
+    string(APPEND manifest "${program}\n"
+        "\ta <http://www.w3.org/1999/02/22-rdf-syntax-ns#Property> ;\n"
+        "\trdfs:label \"Program number\" ;\n"
+        "\trdfs:range xsd:int .\n")
+    file(WRITE "${BUNDLE}/manifest.ttl" "${manifest}")
+endif()

@@ -115,6 +115,33 @@ stereo::EngineParams Parameters::snapshot() const noexcept
     return s;
 }
 
+Settings Parameters::settings() const noexcept
+{
+    Settings s {};
+    for (int i = 0; i < numParams; ++i)
+    {
+        const auto p = (Param) i;
+        const float x = plain (p);
+        s[(size_t) i] = ! isSetting (p) ? 0.0f : (std::isfinite (x) ? x : spec (p).defaultValue);
+    }
+    return s;
+}
+
+void Parameters::apply (const Settings& s)
+{
+    for (int i = 0; i < numParams; ++i)
+    {
+        const auto p = (Param) i;
+        if (! isSetting (p))
+            continue;
+        auto& param = (*this)[p];
+        const float x = std::isfinite (s[(size_t) i]) ? s[(size_t) i] : spec (p).defaultValue;
+        param.beginChangeGesture();
+        param.setValueNotifyingHost (param.convertTo0to1 (x));
+        param.endChangeGesture();
+    }
+}
+
 std::array<double, 10> Parameters::bandCentres() const noexcept
 {
     return stereo::computeBandCentres (plain (Param::tuneOn), plain (Param::tuneKey), plain (Param::pitch));

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "engine/EngineParams.h"
+#include "plugin/FactoryPresets.h"
 #include "plugin/ParameterTable.h"
 
 #include <array>
@@ -56,6 +57,14 @@ public:
     // The engine's settings at the current values; a value that is not a number
     // plays as its default. ASSIST's flag is not a parameter and is left off.
     stereo::EngineParams snapshot() const noexcept;
+
+    // Every parameter's plain value; a value that is not a number reads as its
+    // default, and assist_run as off.
+    Settings settings() const noexcept;
+
+    // Sets every parameter but assist_run to the setting, each with a change gesture
+    // of its own, as a host records a user's move. Message thread only.
+    void apply (const Settings& s);
 
     // The band centres TUNE, KEY and PITCH give now.
     std::array<double, 10> bandCentres() const noexcept;

@@ -82,12 +82,101 @@ juce::AudioProcessorEditor* OrvaneProcessor::createEditor()
 
 void OrvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    orvane::writeState (params, destData);
+    orvane::writeState (params, comparison(), destData);
 }
 
 void OrvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    orvane::readState (params, data, sizeInBytes);
+    kr::Comparison loaded;
+    if (! orvane::readState (params, data, sizeInBytes, loaded))
+        return;
+    const juce::ScopedLock lock (comparisonLock);
+    activeSlot = loaded.active;
+    inactiveSlot = loaded.slot (kr::otherSlot (loaded.active));
+    program = loaded.program;
+}
+
+void OrvaneProcessor::setCurrentProgram (int index)
+{
+    if (index < 0 || index >= kr::numFactoryPresets)
+        return;
+    parameters.apply (kr::settingsOf (kr::factoryPresets[(size_t) index]));
+    program = index;
+}
+
+const juce::String OrvaneProcessor::getProgramName (int index)
+{
+    if (index < 0 || index >= kr::numFactoryPresets)
+        return {};
+    return kr::factoryPresets[(size_t) index].name;
+}
+
+void OrvaneProcessor::loadFactoryPreset (int index)
+{
+    if (index < 0 || index >= kr::numFactoryPresets)
+        return;
+    setCurrentProgram (index);
+    // Only for a change the host did not make: the VST3 wrapper would otherwise
+    // echo the host's own program change back to it.
+    updateHostDisplay (ChangeDetails().withProgramChanged (true));
+}
+
+kr::AbSlot OrvaneProcessor::abSlot() const
+{
+    const juce::ScopedLock lock (comparisonLock);
+    return activeSlot;
+}
+
+void OrvaneProcessor::switchAb()
+{
+    kr::Settings next;
+    {
+        const juce::ScopedLock lock (comparisonLock);
+        next = inactiveSlot;
+        inactiveSlot = parameters.settings();
+        activeSlot = kr::otherSlot (activeSlot);
+    }
+    // Outside the lock: the host hears of every change and may call back.
+    parameters.apply (next);
+}
+
+void OrvaneProcessor::copyAb (kr::AbSlot from)
+{
+    kr::Settings next;
+    {
+        const juce::ScopedLock lock (comparisonLock);
+        if (from == activeSlot)
+        {
+            inactiveSlot = parameters.settings();
+            return;
+        }
+        next = inactiveSlot;
+    }
+    parameters.apply (next);
+}
+
+kr::Comparison OrvaneProcessor::comparison() const
+{
+    kr::Comparison state;
+    const juce::ScopedLock lock (comparisonLock);
+    state.active = activeSlot;
+    state.slot (activeSlot) = parameters.settings();
+    state.slot (kr::otherSlot (activeSlot)) = inactiveSlot;
+    state.program = program.load();
+    return state;
+}
+
+void OrvaneProcessor::restoreComparison (const kr::Comparison& state)
+{
+    const int restoredProgram = state.program >= 0 && state.program < kr::numFactoryPresets ? state.program : 0;
+    {
+        const juce::ScopedLock lock (comparisonLock);
+        activeSlot = state.active;
+        inactiveSlot = state.slot (kr::otherSlot (state.active));
+    }
+    parameters.apply (state.slot (state.active));
+    if (program.exchange (restoredProgram) != restoredProgram)
+        updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }
 
 bool OrvaneProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -100,6 +189,23 @@ void OrvaneProcessor::parameterChanged (const juce::String& parameterID, float n
 {
     if (parameterID == orvane::ids::assistRun && newValue >= 0.5f)
         assistRun.requestRun();
+}
+
+juce::StringArray OrvaneProcessor::View::factoryPresetNames() const
+{
+    juce::StringArray names;
+    for (const auto& preset : kr::factoryPresets)
+        names.add (preset.name);
+    return names;
+}
+
+juce::Result OrvaneProcessor::View::loadUserPreset (const juce::String& name)
+{
+    kr::Settings settings;
+    auto result = processor.userPresets.load (name, settings);
+    if (result.wasOk())
+        processor.parameters.apply (settings);
+    return result;
 }
 
 kr::ViewModel::AssistStatus OrvaneProcessor::View::assistStatus() const

@@ -6,8 +6,10 @@
 #include "engine/ImageEngine.h"
 #include "engine/OutputGuard.h"
 #include "plugin/AssistRun.h"
+#include "plugin/Comparison.h"
 #include "plugin/ParameterIds.h"
 #include "plugin/Parameters.h"
+#include "plugin/UserPresets.h"
 #include "plugin/ViewModel.h"
 
 #include <atomic>
@@ -39,11 +41,32 @@ public:
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return makeEditor != nullptr; }
 
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
+    // The factory presets are the host's programs. Hosts call these on the message
+    // thread (the VST3 wrapper turns a program change on the audio thread into one
+    // there; LV2 presets restore through the state interface).
+    int getNumPrograms() override { return kr::numFactoryPresets; }
+    int getCurrentProgram() override { return program.load(); }
+    // Sets every parameter to the preset's values, one gesture each.
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
     void changeProgramName (int, const juce::String&) override {}
+
+    // A factory preset chosen in a view or the command line: setCurrentProgram, and
+    // the host is told the program changed.
+    void loadFactoryPreset (int index);
+
+    // The A/B comparison. Two complete settings, one of them live in the parameters.
+    // Each change is one step that sets every parameter with a gesture of its own.
+    // Message thread.
+    kr::AbSlot abSlot() const;
+    // The live setting goes into its slot, and the other slot's becomes live.
+    void switchAb();
+    // Copies one slot's setting into the other; into the live slot, it sets the parameters.
+    void copyAb (kr::AbSlot from);
+    // Both slots, which one is live, and the program: taken before and after a
+    // preset load or a switch, an undo step restores either.
+    kr::Comparison comparison() const;
+    void restoreComparison (const kr::Comparison& state);
 
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
@@ -69,6 +92,9 @@ public:
 
     kr::OutputGuard outputGuard;
 
+    // The user's preset files; the views and the command line load them through it.
+    kr::UserPresets userPresets;
+
 private:
     void timerCallback() override;
     void readHostPosition();
@@ -78,6 +104,15 @@ private:
     kr::stereo::EngineParams engineSettings() const;
 
     EditorFactory makeEditor;
+
+    // The factory program last chosen; hosts may ask from any thread.
+    std::atomic<int> program { 0 };
+    // The A/B slot not live, and which one is live. Hosts may save or load the state
+    // on a thread of their own, so these are read and written under the lock; the
+    // audio thread never touches them.
+    juce::CriticalSection comparisonLock;
+    kr::AbSlot activeSlot = kr::AbSlot::a;
+    kr::Settings inactiveSlot = kr::defaultSettings();
 
     // The editor's view of this processor: delegations to the members above.
     class View final : public kr::ViewModel
@@ -95,6 +130,22 @@ private:
         void startAssist() override { processor.assistRun.startAssist(); }
         void cancelAssist() override { processor.assistRun.cancel(); }
         void applyAssistAnswer() override;
+
+        juce::StringArray factoryPresetNames() const override;
+        int factoryPreset() const override { return processor.program.load(); }
+        void loadFactoryPreset (int index) override { processor.loadFactoryPreset (index); }
+
+        juce::StringArray userPresetNames() const override { return processor.userPresets.list(); }
+        juce::Result saveUserPreset (const juce::String& name) override { return processor.userPresets.save (name, processor.parameters.settings()); }
+        juce::Result loadUserPreset (const juce::String& name) override;
+        juce::Result renameUserPreset (const juce::String& from, const juce::String& to) override { return processor.userPresets.rename (from, to); }
+        juce::Result removeUserPreset (const juce::String& name) override { return processor.userPresets.remove (name); }
+
+        kr::AbSlot abSlot() const override { return processor.abSlot(); }
+        void switchAb() override { processor.switchAb(); }
+        void copyAb (kr::AbSlot from) override { processor.copyAb (from); }
+        kr::Comparison comparison() const override { return processor.comparison(); }
+        void restoreComparison (const kr::Comparison& state) override { processor.restoreComparison (state); }
 
     private:
         OrvaneProcessor& processor;

@@ -1,10 +1,11 @@
 #include "plugin/PluginState.h"
 #include "plugin/ParameterIds.h"
 #include "plugin/ParameterTable.h"
-#include "plugin/StrictUtf8.h"
+#include "plugin/SafeXml.h"
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string_view>
 
 namespace orvane
@@ -18,14 +19,8 @@ const juce::Identifier versionKey { "stateVersion" };
 
 constexpr juce::uint32 blobMagic = 0x21324356; // "VC2!"
 
-// A state holds a few dozen elements; anything near this is not one of ours, and the
-// framework's reader recurses once per nesting level.
-constexpr long maxElements = 4096;
-
-// The blob's XML, or nothing. Beyond the wrapper's own checks this refuses texts the
-// writer never produces and the framework's reader cannot take safely: invalid UTF-8
-// (its decoder reads past the end of the text), a processing instruction after the
-// declaration (it never returns), and absurd numbers of elements (stack overflow).
+// The blob's XML, or nothing: the framework's header (magic word, length word) around
+// a text that the untrusted-XML reader accepts.
 std::unique_ptr<juce::XmlElement> parseBlob (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 8)
@@ -39,26 +34,7 @@ std::unique_ptr<juce::XmlElement> parseBlob (const void* data, int sizeInBytes)
     if (length < 1)
         return {};
 
-    const char* text = bytes + 8;
-    const int available = std::min (length, sizeInBytes - 8);
-    const auto n = (int) (std::find (text, text + available, '\0') - text); // the text ends at a zero byte
-    if (n == 0 || ! isStrictUtf8 (text, n))
-        return {};
-
-    const std::string_view view (text, (size_t) n);
-    const auto start = view.find_first_not_of (" \t\r\n");
-    const auto instruction = view.find ("<?");
-    if (instruction != std::string_view::npos
-        && (instruction != start || view.find ("<?", instruction + 2) != std::string_view::npos))
-        return {};
-
-    if (std::count (view.begin(), view.end(), '<') > maxElements)
-        return {};
-
-    // The framework's reader peeks a few characters ahead of "<" and "<!" without
-    // stopping at the end of the text; trailing blanks, which XML ignores, keep those
-    // peeks inside the string.
-    return juce::parseXML (juce::String::fromUTF8 (text, n) + juce::String::repeatedString (" ", 16));
+    return parseUntrustedXml (bytes + 8, std::min (length, sizeInBytes - 8));
 }
 
 // One "PARAM" child per parameter: the framework binds a parameter to the first child
@@ -114,6 +90,83 @@ void keepOneUsableChildPerParameter (juce::ValueTree& tree, const juce::AudioPro
     }
 }
 
+const juce::Identifier programKey { "program" };
+const juce::Identifier abType { "AB" };
+const juce::Identifier activeKey { "active" };
+
+// The factory program is kept by name, so that a later list in another order still
+// restores it; the comparison is one child holding the inactive slot as PARAM
+// children and the active slot's letter. Both are written fresh on every save.
+void writeComparison (juce::ValueTree& copy, const kr::Comparison& comparison)
+{
+    copy.removeProperty (programKey, nullptr);
+    for (auto old = copy.getChildWithName (abType); old.isValid(); old = copy.getChildWithName (abType))
+        copy.removeChild (old, nullptr);
+
+    if (comparison.program >= 0 && comparison.program < kr::numFactoryPresets)
+        copy.setProperty (programKey, kr::factoryPresets[(size_t) comparison.program].name, nullptr);
+
+    juce::ValueTree ab { abType };
+    ab.setProperty (activeKey, comparison.active == kr::AbSlot::a ? "A" : "B", nullptr);
+    const auto& inactive = comparison.slot (kr::otherSlot (comparison.active));
+    for (int i = 0; i < kr::numParams; ++i)
+    {
+        if (! kr::isSetting ((kr::Param) i))
+            continue;
+        // As for the live values: the monitor never saves on, and no value that is not finite is written.
+        const float v = inactive[(size_t) i];
+        const float saved = (kr::Param) i == kr::Param::audition ? 0.0f : (std::isfinite (v) ? v : kr::paramTable[(size_t) i].defaultValue);
+        setInTree (ab, kr::paramTable[(size_t) i].id, saved);
+    }
+    copy.appendChild (ab, nullptr);
+}
+
+// Takes the program and the comparison out of a tree about to become the live
+// state. The inactive slot is checked like the live values: only finite numbers of
+// known parameters count, each clamped and snapped by its parameter's range, the
+// first of a repeated id wins, and the monitor and the one-shot switch stay off.
+// What the blob does not give equals the loaded live value.
+struct SavedComparison
+{
+    int program = 0;
+    kr::AbSlot active = kr::AbSlot::a;
+    std::array<std::optional<float>, kr::numParams> inactive;
+};
+
+SavedComparison takeComparison (juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& params, bool predatesComparison)
+{
+    SavedComparison saved;
+    if (const auto name = tree.getProperty (programKey).toString(); name.isNotEmpty())
+        saved.program = std::max (0, kr::factoryPresetIndex (name.toStdString()));
+    tree.removeProperty (programKey, nullptr);
+
+    const auto ab = tree.getChildWithName (abType).createCopy();
+    for (auto old = tree.getChildWithName (abType); old.isValid(); old = tree.getChildWithName (abType))
+        tree.removeChild (old, nullptr);
+    if (! ab.isValid() || predatesComparison)
+        return saved;
+
+    const auto letter = ab.getProperty (activeKey).toString();
+    saved.active = letter == "B" ? kr::AbSlot::b : kr::AbSlot::a;
+    for (const auto& child : ab)
+    {
+        const int row = kr::paramIndex (child.getProperty (idKey).toString().toStdString());
+        if (row < 0 || ! child.hasType (paramType) || saved.inactive[(size_t) row].has_value()
+            || ! kr::isSetting ((kr::Param) row) || ! child.hasProperty (valueKey))
+            continue;
+        // Text that is not wholly a number is ignored here rather than read as 0.
+        const auto text = child.getProperty (valueKey).toString().trim();
+        const double x = text.getDoubleValue();
+        if (text.isEmpty() || ! text.containsOnly ("0123456789+-.eE") || ! std::isfinite (x))
+            continue;
+        auto* param = params.getParameter (kr::paramTable[(size_t) row].id);
+        const auto& range = param->getNormalisableRange();
+        const auto inRange = (float) std::clamp (x, (double) range.start, (double) range.end); // a double beyond float's range has no float
+        saved.inactive[(size_t) row] = (kr::Param) row == kr::Param::audition ? 0.0f : param->convertFrom0to1 (param->convertTo0to1 (inRange));
+    }
+    return saved;
+}
+
 } // namespace
 
 void setInTree (juce::ValueTree& tree, const juce::String& paramId, float value)
@@ -133,7 +186,7 @@ void setInTree (juce::ValueTree& tree, const juce::String& paramId, float value)
     tree.appendChild (child, nullptr);
 }
 
-void writeState (juce::AudioProcessorValueTreeState& params, juce::MemoryBlock& dest)
+void writeState (juce::AudioProcessorValueTreeState& params, const kr::Comparison& comparison, juce::MemoryBlock& dest)
 {
     auto copy = params.copyState(); // flushes the live values and deep-copies under the state's lock
     copy.setProperty (versionKey, stateVersion, nullptr);
@@ -148,26 +201,29 @@ void writeState (juce::AudioProcessorValueTreeState& params, juce::MemoryBlock& 
 
     setInTree (copy, ids::audition, 0.0f);
     setInTree (copy, ids::assistRun, 0.0f);
+    writeComparison (copy, comparison);
 
     if (auto xml = copy.createXml())
         juce::AudioProcessor::copyXmlToBinary (*xml, dest);
 }
 
-void readState (juce::AudioProcessorValueTreeState& params, const void* data, int sizeInBytes)
+bool readState (juce::AudioProcessorValueTreeState& params, const void* data, int sizeInBytes, kr::Comparison& comparison)
 {
     auto xml = parseBlob (data, sizeInBytes);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (params.state.getType().toString()))
-        return;
+        return false;
 
     auto tree = juce::ValueTree::fromXml (*xml);
     if (! tree.isValid())
-        return;
+        return false;
 
     keepFirstOfRepeatedAttributes (tree);
     keepOneUsableChildPerParameter (tree, params);
 
-    if ((int) tree.getProperty (versionKey, 1) <= 1)
+    const bool versionOne = (int) tree.getProperty (versionKey, 1) <= 1;
+    if (versionOne)
         setInTree (tree, ids::autoMatch, 0.0f); // older projects had no output match
+    const auto saved = takeComparison (tree, params, versionOne);
 
     for (int i = tree.getNumChildren(); --i >= 0;)
         if (tree.getChild (i).getProperty (idKey).toString() == "skin")
@@ -184,5 +240,22 @@ void readState (juce::AudioProcessorValueTreeState& params, const void* data, in
                 setInTree (tree, ranged->paramID, ranged->convertFrom0to1 (ranged->getValue()));
 
     params.replaceState (tree);
+
+    kr::Comparison loaded;
+    loaded.program = saved.program;
+    loaded.active = saved.active;
+    auto& live = loaded.slot (saved.active);
+    auto& other = loaded.slot (kr::otherSlot (saved.active));
+    for (int i = 0; i < kr::numParams; ++i)
+    {
+        const auto& spec = kr::paramTable[(size_t) i];
+        auto* param = params.getParameter (spec.id);
+        const float x = param->convertFrom0to1 (param->getValue());
+        const bool setting = kr::isSetting ((kr::Param) i);
+        live[(size_t) i] = ! setting ? 0.0f : (std::isfinite (x) ? x : spec.defaultValue);
+        other[(size_t) i] = saved.inactive[(size_t) i].value_or (live[(size_t) i]);
+    }
+    comparison = loaded;
+    return true;
 }
 } // namespace orvane

@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "plugin/Comparison.h"
+
 namespace orvane
 {
 // Written into every saved state; states without it are version 1.
@@ -11,10 +13,13 @@ inline constexpr int stateVersion = 2;
 void setInTree (juce::ValueTree& tree, const juce::String& paramId, float value);
 
 // The saved blob: the parameter tree with the version stamp and the one-shot
-// switches forced off. Never touches the live tree.
-void writeState (juce::AudioProcessorValueTreeState& params, juce::MemoryBlock& dest);
+// switches forced off, the factory program by name and the comparison's inactive
+// slot (the active one is the parameters). Never touches the live tree.
+void writeState (juce::AudioProcessorValueTreeState& params, const kr::Comparison& comparison, juce::MemoryBlock& dest);
 
-// Applies a saved blob, or ignores it when it cannot be read; a rejected blob
-// leaves every parameter as it was.
-void readState (juce::AudioProcessorValueTreeState& params, const void* data, int sizeInBytes);
+// Applies a saved blob and returns true, or ignores it when it cannot be read and
+// returns false; a rejected blob leaves every parameter and the comparison as they
+// were. A blob without a comparison (saved before there was one) loads into A, and
+// B then equals A; one without a known program name sets program 0.
+bool readState (juce::AudioProcessorValueTreeState& params, const void* data, int sizeInBytes, kr::Comparison& comparison);
 } // namespace orvane

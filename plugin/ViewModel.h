@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "engine/Meters.h"
+#include "plugin/Comparison.h"
 #include "plugin/Parameters.h"
 
 namespace kr
@@ -10,7 +11,8 @@ namespace kr
 
 // Everything a view of the plug-in (the editor) may use of the processor, and
 // nothing more: the parameters, the latest meters, the ASSIST run's status and
-// the means to start and cancel a run. All calls are made on the message thread.
+// the means to start and cancel a run, the presets and the A/B comparison. All
+// calls are made on the message thread.
 class ViewModel
 {
 public:
@@ -42,6 +44,31 @@ public:
     // answer, OUTPUT to 0, Output Match on, each one host gesture. Does nothing when
     // the latest outcome is no answer.
     virtual void applyAssistAnswer() = 0;
+
+    // The factory presets (the host's programs), in order; the one last chosen; and
+    // loading one: every parameter set in one step, a gesture each.
+    virtual juce::StringArray factoryPresetNames() const = 0;
+    virtual int factoryPreset() const = 0;
+    virtual void loadFactoryPreset (int index) = 0;
+
+    // The user's presets, files in their configuration folder. A failure's message
+    // names the preset or file and nothing has changed.
+    virtual juce::StringArray userPresetNames() const = 0;
+    virtual juce::Result saveUserPreset (const juce::String& name) = 0; // the current values
+    virtual juce::Result loadUserPreset (const juce::String& name) = 0;
+    virtual juce::Result renameUserPreset (const juce::String& from, const juce::String& to) = 0;
+    virtual juce::Result removeUserPreset (const juce::String& name) = 0;
+
+    // The A/B comparison: the live slot, switching (every parameter in one step) and
+    // copying one slot into the other.
+    virtual AbSlot abSlot() const = 0;
+    virtual void switchAb() = 0;
+    virtual void copyAb (AbSlot from) = 0;
+
+    // Both slots, the live one and the program. An undo step keeps this from before
+    // and after a preset load or an A/B switch and restores either in one step.
+    virtual Comparison comparison() const = 0;
+    virtual void restoreComparison (const Comparison& state) = 0;
 };
 
 } // namespace kr

@@ -82,9 +82,10 @@ juce::var eventWithoutValue (const juce::String& bind)
 // ASSIST run the test sets: the editor must work from the model alone.
 struct FakeModel final : kr::ViewModel
 {
-    explicit FakeModel (kr::ViewModel& real)
-        : params (real.parameterState())
-        , typed (real.parameters())
+    explicit FakeModel (kr::ViewModel& realModel)
+        : params (realModel.parameterState())
+        , typed (realModel.parameters())
+        , real (realModel)
     {
     }
 
@@ -96,6 +97,21 @@ struct FakeModel final : kr::ViewModel
     void cancelAssist() override { status.listening = false; }
     void applyAssistAnswer() override { ++applied; }
 
+    // Presets and A/B are the real model's.
+    juce::StringArray factoryPresetNames() const override { return real.factoryPresetNames(); }
+    int factoryPreset() const override { return real.factoryPreset(); }
+    void loadFactoryPreset (int index) override { real.loadFactoryPreset (index); }
+    juce::StringArray userPresetNames() const override { return real.userPresetNames(); }
+    juce::Result saveUserPreset (const juce::String& name) override { return real.saveUserPreset (name); }
+    juce::Result loadUserPreset (const juce::String& name) override { return real.loadUserPreset (name); }
+    juce::Result renameUserPreset (const juce::String& from, const juce::String& to) override { return real.renameUserPreset (from, to); }
+    juce::Result removeUserPreset (const juce::String& name) override { return real.removeUserPreset (name); }
+    kr::AbSlot abSlot() const override { return real.abSlot(); }
+    void switchAb() override { real.switchAb(); }
+    void copyAb (kr::AbSlot from) override { real.copyAb (from); }
+    kr::Comparison comparison() const override { return real.comparison(); }
+    void restoreComparison (const kr::Comparison& state) override { real.restoreComparison (state); }
+
     // A finished run, as the model reports it.
     void finish (bool ok, double width)
     {
@@ -106,6 +122,7 @@ struct FakeModel final : kr::ViewModel
     kr::Parameters& typed;
     kr::stereo::Meters fakeMeters;
     AssistStatus status;
+    kr::ViewModel& real;
     int applied = 0;
 };
 

@@ -259,13 +259,16 @@ TEST_F (HostTorture, ThousandsOfHostileBlocks)
     SCOPED_TRACE ("seed " + std::to_string (seed));
     std::mt19937 rng (seed);
 
-    // The plug-in's own parameters. A host-side bypass switch is left alone: bypassed,
-    // the framework passes the input through untouched, hostile samples included.
+    // The plug-in's own parameters and the program switch the format adds for the
+    // factory presets, so that program changes land between any blocks too. A
+    // host-side bypass switch is left alone: bypassed, the framework passes the input
+    // through untouched, hostile samples included.
     juce::Array<juce::AudioProcessorParameter*> params;
     for (auto* param : plugin->getParameters())
         if (! param->getName (100).containsIgnoreCase ("bypass"))
             params.add (param);
-    ASSERT_EQ (params.size(), 14);
+    ASSERT_EQ (params.size(), 15);
+    ASSERT_EQ (params.getLast()->getName (100), "Program");
     constexpr double rates[] = { 8000, 11025, 22050, 44100, 48000, 88200, 96000, 176400, 192000, 352800, 384000 };
     constexpr float oddValues[] = { -0.5f, 1.5f, 2.0f, -1.0e6f, 1.0e6f, 0.0f, 1.0f };
 

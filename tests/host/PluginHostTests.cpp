@@ -1,5 +1,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "plugin/FactoryPresets.h"
+
 #include <gtest/gtest.h>
 
 #include "Bundles.h"
@@ -71,9 +73,6 @@ TEST_P (HostedPlugin, IdentityAndBuses)
     EXPECT_EQ (plugin->getLatencySamples(), 0);
     // Hosts file it as a spatial effect in every format (for LV2, the class label).
     EXPECT_TRUE (plugin->getPluginDescription().category.contains ("Spatial")) << plugin->getPluginDescription().category;
-    // The one program is unnamed, so no format may list it as a blank entry.
-    for (int i = 0; i < plugin->getNumPrograms(); ++i)
-        EXPECT_TRUE (plugin->getProgramName (i).isNotEmpty()) << "program " << i << " has no name";
 
     auto layout = plugin->getBusesLayout();
     EXPECT_TRUE (plugin->checkBusesLayoutSupported (layout));
@@ -118,13 +117,15 @@ TEST_P (HostedPlugin, FourteenParametersWithRangesAndDefaultTexts)
         expectText (param->getText (0.0f, 100), r.textAtZero, r.name);
         expectText (param->getText (1.0f, 100), r.textAtOne, r.name);
     }
-    // Nothing else but a host-side bypass switch that a format may add.
+    // Nothing else but a host-side bypass switch that a format may add, and the
+    // program switch the VST3 format adds for the factory presets.
     for (auto* param : plugin->getParameters())
     {
         bool known = false;
         for (const auto& r : rows)
             known = known || param->getName (100) == r.name;
-        EXPECT_TRUE (known || param->getName (100).containsIgnoreCase ("bypass")) << param->getName (100);
+        const bool programSwitch = juce::String (GetParam().name) == "VST3" && param->getName (100) == "Program";
+        EXPECT_TRUE (known || programSwitch || param->getName (100).containsIgnoreCase ("bypass")) << param->getName (100);
     }
 }
 
@@ -199,6 +200,75 @@ TEST_P (HostedPlugin, StateRoundTripsThroughTheHostApi)
     settle();
     EXPECT_EQ (width->getCurrentValueAsText(), "165");
     EXPECT_EQ (key->getCurrentValueAsText(), "C#");
+    plugin->releaseResources();
+}
+
+// The factory presets are the host's programs in both formats: the VST3 program
+// list, and the LV2 bundle's presets (read through lilv), each under its name, and
+// choosing one sets the plug-in's parameters to the preset's values.
+TEST_P (HostedPlugin, ProgramsAreTheFactoryPresetsAndLoadTheirValues)
+{
+    // VST3 lists the programs in the plug-in's order; LV2 presets have no order, so
+    // there each is found by its label.
+    ASSERT_EQ (plugin->getNumPrograms(), kr::numFactoryPresets);
+    juce::StringArray listed;
+    for (int i = 0; i < plugin->getNumPrograms(); ++i)
+        listed.add (plugin->getProgramName (i));
+    const auto hostIndex = [&] (int i)
+    { return listed.indexOf (kr::factoryPresets[(size_t) i].name); };
+    for (int i = 0; i < kr::numFactoryPresets; ++i)
+    {
+        EXPECT_GE (hostIndex (i), 0) << kr::factoryPresets[(size_t) i].name << " is not among " << listed.joinIntoString (", ");
+        if (juce::String (GetParam().name) == "VST3")
+            EXPECT_EQ (hostIndex (i), i) << kr::factoryPresets[(size_t) i].name;
+    }
+
+    plugin->prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+
+    // The first parameter whose value differs from the preset's, described; empty
+    // when every one agrees.
+    const auto firstDifference = [&] (const kr::FactoryPreset& preset)
+    {
+        const auto values = kr::settingsOf (preset);
+        for (int row = 0; row < kr::numParams; ++row)
+        {
+            const auto& spec = kr::paramTable[(size_t) row];
+            if (! kr::isSetting ((kr::Param) row))
+                continue;
+            auto* param = findByName (*plugin, spec.name);
+            if (param == nullptr)
+                return juce::String (spec.name) + " is missing";
+            const float v = values[(size_t) row];
+            const auto text = param->getCurrentValueAsText();
+            const bool same = spec.kind == kr::ParamKind::number ? std::abs (text.getDoubleValue() - v) < 1e-3
+                : spec.kind == kr::ParamKind::toggle             ? text == (v >= 0.5f ? "On" : "Off")
+                                                                 : text == juce::String (spec.choices[(size_t) v]);
+            if (! same)
+                return juce::String (spec.name) + " is " + text;
+        }
+        return juce::String();
+    };
+
+    // Last to first, so that every choice moves some parameter. An LV2 plug-in
+    // reports its new values through its output port as it runs, and the host takes
+    // them in on its message thread, so this runs blocks until they arrive.
+    for (int i = kr::numFactoryPresets; --i >= 0;)
+    {
+        const auto& preset = kr::factoryPresets[(size_t) i];
+        ASSERT_GE (hostIndex (i), 0);
+        plugin->setCurrentProgram (hostIndex (i));
+        juce::String difference = "not checked";
+        for (int round = 0; round < 200 && difference.isNotEmpty(); ++round)
+        {
+            buffer.clear();
+            plugin->processBlock (buffer, midi);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+            difference = firstDifference (preset);
+        }
+        EXPECT_TRUE (difference.isEmpty()) << preset.name << ": " << difference;
+    }
     plugin->releaseResources();
 }
 

@@ -17,6 +17,19 @@ n_audio_in=$(echo "$ports" | grep "AudioPort" | grep -c "InputPort" || true)
 n_audio_out=$(echo "$ports" | grep "AudioPort" | grep -c "OutputPort" || true)
 [ "$n_audio_in" -eq 2 ] && [ "$n_audio_out" -eq 2 ] || { echo "lv2info: found $n_audio_in audio inputs and $n_audio_out outputs, expected 2 and 2"; echo "$info"; exit 1; }
 
+# The factory presets, as lilv lists them for a host: every one under its label. The
+# names come from the preset table's JSON writer when the build has it.
+presets="$(echo "$info" | awk '/^[[:space:]]*Presets:/ { on = 1; next } on && /^[[:space:]]*$/ { exit } on { sub(/^[[:space:]]+/, ""); print }')"
+if [ -n "${3:-}" ]; then
+  expected="$("$3" presets | grep -o '"name":"[^"]*"' | sed 's/^"name":"//; s/"$//')"
+  [ -n "$expected" ] || { echo "no factory presets from $3"; exit 1; }
+  if [ "$(echo "$presets" | sort)" != "$(echo "$expected" | sort)" ]; then
+    echo "lv2info lists the presets:"; echo "$presets"; echo "expected:"; echo "$expected"; exit 1
+  fi
+else
+  [ "$(echo "$presets" | grep -c .)" -ge 6 ] || { echo "lv2info lists too few presets:"; echo "$presets"; exit 1; }
+fi
+
 ttl="$bundle/dsp.ttl"
 for id in width monoBelow safe output trim_low trim_mid trim_high audition auto_match assist_intensity assist_run tuneOn tuneKey pitch; do
   grep -qE "^plug:$id\b|<$uri:$id>" "$ttl" || { echo "dsp.ttl does not declare $id"; exit 1; }

@@ -64,7 +64,7 @@ TEST (PluginState, FreshBlobLayoutAndChildOrder)
 
     const auto text = savedText (p);
     EXPECT_EQ (text.find ('\n'), std::string::npos);
-    EXPECT_EQ (text.rfind ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMS stateVersion=\"2\">", 0), 0u) << text;
+    EXPECT_EQ (text.rfind ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMS stateVersion=\"2\" program=\"Default\">", 0), 0u) << text;
 
     const char* expectedOrder[] = { "assist_intensity", "assist_run", "audition", "auto_match", "monoBelow", "output",
         "pitch", "safe", "trim_high", "trim_low", "trim_mid", "tuneKey", "tuneOn", "width" };

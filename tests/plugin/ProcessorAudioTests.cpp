@@ -44,6 +44,11 @@ TEST (ProcessorAudio, NoAllocationInProcessBlockOnAnyPath)
     long allocations = 0;
     for (int round = 0; round < 24; ++round)
     {
+        // A program change or an A/B switch between blocks, as a host or the editor makes them.
+        if (round % 4 == 1)
+            p.setCurrentProgram (round % p.getNumPrograms());
+        if (round % 4 == 3)
+            p.viewModel().switchAb();
         // Settings change between blocks, as host automation does.
         setPlain (p, id::width, round % 2 ? 220.0f : 40.0f);
         setPlain (p, id::monoBelow, round % 3 ? 20.0f : 300.0f);

@@ -52,10 +52,6 @@ TEST (ProcessorShell, FixedAnswersAndBuses)
     // made without it has none and says so.
     EXPECT_FALSE (p.hasEditor());
     EXPECT_EQ (p.createEditorIfNeeded(), nullptr);
-    EXPECT_EQ (p.getNumPrograms(), 1);
-    EXPECT_EQ (p.getCurrentProgram(), 0);
-    EXPECT_EQ (p.getProgramName (0), "");
-    EXPECT_EQ (p.getProgramName (7), "");
 
     ASSERT_EQ (p.getBusCount (true), 1);
     ASSERT_EQ (p.getBusCount (false), 1);

@@ -1,14 +1,17 @@
 // Writes the plug-in's parameter table and the band and ASSIST facts the page also
 // shows as JSON on standard output, for the check that holds the page's copies of
-// them to the plug-in's.
+// them to the plug-in's; with the argument "presets", the factory presets instead
+// (plain values: choices by index).
 #include "assist/AnswerLaw.h"
 #include "engine/BandLayout.h"
+#include "plugin/FactoryPresets.h"
 #include "plugin/ParameterTable.h"
 
 #include <array>
 #include <charconv>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace
 {
@@ -54,8 +57,30 @@ const char* kindName (kr::ParamKind kind)
 }
 } // namespace
 
-int main()
+std::string presetsJson()
 {
+    std::string json = "[\n";
+    for (const auto& preset : kr::factoryPresets)
+    {
+        const auto values = kr::settingsOf (preset);
+        std::string fields;
+        for (int i = 0; i < kr::numParams; ++i)
+            if (kr::isSetting ((kr::Param) i))
+                fields += (fields.empty() ? "" : ",") + quoted (kr::paramTable[(size_t) i].id) + ":" + number (values[(size_t) i]);
+        json += std::string (&preset == kr::factoryPresets.data() ? "" : ",\n") + "{\"name\":" + quoted (preset.name)
+            + ",\"about\":" + quoted (preset.about) + ",\"values\":{" + fields + "}}";
+    }
+    return json + "\n]\n";
+}
+
+int main (int argc, char** argv)
+{
+    if (argc > 1 && std::string_view (argv[1]) == "presets")
+    {
+        std::fputs (presetsJson().c_str(), stdout);
+        return 0;
+    }
+
     std::string json = "{\"parameters\":[\n";
     for (const auto& s : kr::paramTable)
     {

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+namespace orvane
+{
+// XML from outside the plug-in (a host's saved state, a preset file), or nothing.
+// Reads at most `size` bytes and stops at a zero byte. Beyond the framework's own
+// checks this refuses texts that its reader cannot take safely: invalid UTF-8 (its
+// decoder reads past the end of the text), a processing instruction after the
+// declaration (it never returns), and absurd numbers of elements (it recurses once
+// per nesting level).
+std::unique_ptr<juce::XmlElement> parseUntrustedXml (const char* text, int size);
+} // namespace orvane
