@@ -82,12 +82,13 @@ juce::AudioProcessorEditor* OrvaneProcessor::createEditor()
 
 void OrvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    orvane::writeState (params, destData);
+    orvane::writeState (params, { editorScale.load (std::memory_order_relaxed) }, destData);
 }
 
 void OrvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    orvane::readState (params, data, sizeInBytes);
+    if (const auto view = orvane::readState (params, data, sizeInBytes))
+        editorScale.store (view->editorScale, std::memory_order_relaxed);
 }
 
 bool OrvaneProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -100,6 +101,12 @@ void OrvaneProcessor::parameterChanged (const juce::String& parameterID, float n
 {
     if (parameterID == orvane::ids::assistRun && newValue >= 0.5f)
         assistRun.requestRun();
+}
+
+void OrvaneProcessor::View::setEditorScale (double scale)
+{
+    if (const auto usable = kr::editor_size::usableScale (scale))
+        processor.editorScale.store (*usable, std::memory_order_relaxed);
 }
 
 kr::ViewModel::AssistStatus OrvaneProcessor::View::assistStatus() const

@@ -6,6 +6,7 @@
 #include "engine/ImageEngine.h"
 #include "engine/OutputGuard.h"
 #include "plugin/AssistRun.h"
+#include "plugin/EditorSize.h"
 #include "plugin/ParameterIds.h"
 #include "plugin/Parameters.h"
 #include "plugin/ViewModel.h"
@@ -79,6 +80,10 @@ private:
 
     EditorFactory makeEditor;
 
+    // The editor's last size, of its design size; saved with the state. A host may
+    // save or restore the state on a thread of its own.
+    std::atomic<double> editorScale { kr::editor_size::defaultScale };
+
     // The editor's view of this processor: delegations to the members above.
     class View final : public kr::ViewModel
     {
@@ -94,6 +99,8 @@ private:
         AssistStatus assistStatus() const override;
         void startAssist() override { processor.assistRun.startAssist(); }
         void cancelAssist() override { processor.assistRun.cancel(); }
+        double editorScale() const override { return processor.editorScale.load (std::memory_order_relaxed); }
+        void setEditorScale (double scale) override;
 
     private:
         OrvaneProcessor& processor;

@@ -2,6 +2,10 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "plugin/EditorSize.h"
+
+#include <optional>
+
 namespace orvane
 {
 // Written into every saved state; states without it are version 1.
@@ -10,11 +14,19 @@ inline constexpr int stateVersion = 2;
 // Sets "value" of the first "PARAM" child whose "id" matches, or appends such a child.
 void setInTree (juce::ValueTree& tree, const juce::String& paramId, float value);
 
-// The saved blob: the parameter tree with the version stamp and the one-shot
-// switches forced off. Never touches the live tree.
-void writeState (juce::AudioProcessorValueTreeState& params, juce::MemoryBlock& dest);
+// What a saved state holds besides the parameters: the views' settings, each in a
+// child element of its own that the parameters never see.
+struct ViewState
+{
+    double editorScale = kr::editor_size::defaultScale; // of the editor's design size
+};
 
-// Applies a saved blob, or ignores it when it cannot be read; a rejected blob
-// leaves every parameter as it was.
-void readState (juce::AudioProcessorValueTreeState& params, const void* data, int sizeInBytes);
+// The saved blob: the parameter tree with the version stamp, the one-shot switches
+// forced off and the view state. Never touches the live tree.
+void writeState (juce::AudioProcessorValueTreeState& params, const ViewState& view, juce::MemoryBlock& dest);
+
+// Applies a saved blob and returns its view state (a blob from before the editor
+// could be resized gives the design size), or ignores it when it cannot be read
+// and returns nothing: a rejected blob leaves every parameter as it was.
+std::optional<ViewState> readState (juce::AudioProcessorValueTreeState& params, const void* data, int sizeInBytes);
 } // namespace orvane

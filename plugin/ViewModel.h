@@ -9,8 +9,9 @@ namespace kr
 {
 
 // Everything a view of the plug-in (the editor) may use of the processor, and
-// nothing more: the parameters, the latest meters, the ASSIST run's status and
-// the means to start and cancel a run. All calls are made on the message thread.
+// nothing more: the parameters, the latest meters, the ASSIST run's status, the
+// means to start and cancel a run, and the editor's saved size. All calls are made
+// on the message thread.
 class ViewModel
 {
 public:
@@ -38,6 +39,12 @@ public:
     virtual void startAssist() = 0;
     // Ends a run without an outcome.
     virtual void cancelAssist() = 0;
+
+    // The editor's size as a share of its design size (kr::editor_size), which the
+    // processor keeps with the saved state. The setter clamps to the limits and
+    // ignores a value that is no number.
+    virtual double editorScale() const = 0;
+    virtual void setEditorScale (double scale) = 0;
 };
 
 } // namespace kr
