@@ -58,7 +58,7 @@ ScaleHints currentHints()
     hints.gdkScale = juce::SystemStats::getEnvironmentVariable ("GDK_SCALE", {}).trim();
     hints.gdkDpiScale = juce::SystemStats::getEnvironmentVariable ("GDK_DPI_SCALE", {}).trim();
 
-   #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
     // Without a display (a host writing its plug-in descriptions) there is nothing
     // more to ask, and asking would try to open one.
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
@@ -71,6 +71,9 @@ ScaleHints currentHints()
 
     if (auto* settings = windowSystem->getXSettings())
     {
+        // Read afresh: the framework follows changes only as its own event loop
+        // sees them, which a host's loop may hold back.
+        settings->update();
         using Type = juce::XWindowSystemUtilities::XSetting::Type;
         const auto factor = settings->getSetting (juce::XWindowSystem::getWindowScalingFactorSettingName());
         if (factor.type == Type::integer)
@@ -86,7 +89,7 @@ ScaleHints currentHints()
     const juce::XWindowSystemUtilities::GetXProperty property (display, root, XA_RESOURCE_MANAGER, 0L, 1L << 20, false, XA_STRING);
     if (property.success && property.actualFormat == 8 && property.data != nullptr)
         hints.resources = juce::String::fromUTF8 (reinterpret_cast<const char*> (property.data), (int) property.numItems);
-   #endif
+#endif
 
     return hints;
 }
