@@ -655,9 +655,11 @@ private:
                     return doubledShare > maxDifferentShare && cutShare > maxDifferentShare;
                 }
                 const auto share = differentShare (reference, shot);
-                std::printf ("  note: %.4f of the pixels differ from the page at 100 %% (at most %.2f)\n", share, maxDifferentShare);
                 lastAnswer = juce::String (share, 4) + " of the pixels differ; see " + file.getFullPathName();
-                return share <= maxDifferentShare;
+                if (share > maxDifferentShare)
+                    return false;
+                std::printf ("  note: %.4f of the pixels differ from the page at 100 %% (at most %.2f)\n", share, maxDifferentShare);
+                return true;
             } });
 
         steps.push_back ({ "  a drag on the screen at the OUTPUT knob moves OUTPUT", 10000, [this]

@@ -292,7 +292,8 @@ export function createApp(root, send) {
       return;
     }
     if (key === state.tipKey) return;
-    const p = tipPlacement(target.getBoundingClientRect(), root.getBoundingClientRect());
+    const box = root.getBoundingClientRect();
+    const p = tipPlacement(target.getBoundingClientRect(), box, box.width / root.offsetWidth || 1);
     state.tipKey = key;
     state.tipX = p.x;
     state.tipY = p.y;
