@@ -226,6 +226,27 @@ double differentShare (const juce::Image& a, const juce::Image& b)
 // or cut at its right third differs in over 20 %.
 constexpr double maxDifferentShare = 0.05;
 
+// How sharp a picture is: the mean squared step in brightness between neighbours.
+// A stretched bitmap spreads every edge over several pixels of smaller steps.
+double edgeEnergy (const juce::Image& image)
+{
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    const auto at = [&pixels] (int x, int y)
+    { return (double) pixels.getPixelColour (x, y).getPerceivedBrightness() * 255.0; };
+    double sum = 0.0;
+    for (int y = 0; y + 1 < image.getHeight(); ++y)
+        for (int x = 0; x + 1 < image.getWidth(); ++x)
+        {
+            const auto c = at (x, y), dx = at (x + 1, y) - c, dy = at (x, y + 1) - c;
+            sum += dx * dx + dy * dy;
+        }
+    return sum / ((double) image.getWidth() * image.getHeight());
+}
+
+// The page drawn at the device's resolution is this much sharper than the page at
+// 100 % stretched to the same size (measured: over twice at 150 % and 200 %).
+constexpr double minSharpnessOverStretched = 1.5;
+
 juce::Image toDesignSize (const juce::Image& image)
 {
     return image.rescaled (kr::editor_size::designWidth, kr::editor_size::designHeight, juce::Graphics::highResamplingQuality)
@@ -644,6 +665,7 @@ private:
                 if (reference.isNull())
                 {
                     reference = shot;
+                    referenceAsSeen = seen;
                     // The tolerance must fail the faults it is there for: a page drawn
                     // twice as large (its top-left quarter shown) and one cut at the right.
                     const auto doubled = toDesignSize (reference.getClippedImage ({ 0, 0, 512, 300 }));
@@ -655,10 +677,15 @@ private:
                     return doubledShare > maxDifferentShare && cutShare > maxDifferentShare;
                 }
                 const auto share = differentShare (reference, shot);
-                lastAnswer = juce::String (share, 4) + " of the pixels differ; see " + file.getFullPathName();
-                if (share > maxDifferentShare)
+                const auto stretched = referenceAsSeen.rescaled (seen.getWidth(), seen.getHeight(), juce::Graphics::highResamplingQuality);
+                const auto sharpness = edgeEnergy (seen) / edgeEnergy (stretched);
+                lastAnswer = juce::String (share, 4) + " of the pixels differ, " + juce::String (sharpness, 2)
+                    + " times as sharp as the page at 100 % stretched; see " + file.getFullPathName();
+                if (share > maxDifferentShare || sharpness < minSharpnessOverStretched)
                     return false;
-                std::printf ("  note: %.4f of the pixels differ from the page at 100 %% (at most %.2f)\n", share, maxDifferentShare);
+                std::printf ("  note: %.4f of the pixels differ from the page at 100 %% (at most %.2f); %.2f times as sharp as it "
+                             "stretched (at least %.1f)\n",
+                    share, maxDifferentShare, sharpness, minSharpnessOverStretched);
                 return true;
             } });
 
@@ -875,19 +902,16 @@ private:
         return (int) v["held"] == 0 && v["widthRo"] == "150 / 150%" && v["m"]["overall"] == "+1.00";
     }
 
-    // A picture of the whole screen for a person to look at; imagemagick's import
-    // takes it when installed. Not a check.
+    // A picture of the editor's window as it was last seen, for a person to look at.
+    // Not a check.
     void saveScreenshot()
     {
         const juce::File out (ORVANE_SCREENSHOT_FILE);
         out.deleteFile();
-        juce::ChildProcess import;
-        if (import.start (juce::StringArray { "import", "-window", "root", out.getFullPathName() }))
-            import.waitForProcessToFinish (10000);
+        if (editor != nullptr)
+            saveImage (screen.capture (editor->getScreenBounds()), out);
         if (out.existsAsFile())
             std::printf ("  screenshot: %s\n", out.getFullPathName().toRawUTF8());
-        else
-            std::puts ("  screenshot: not taken (imagemagick's import is missing)");
     }
 
     void timerCallback() override
@@ -964,7 +988,7 @@ private:
     juce::String conf = juce::SystemStats::getEnvironmentVariable ("ORVANE_XSETTINGS_CONF", {});
     int daemon = juce::SystemStats::getEnvironmentVariable ("ORVANE_XSETTINGS_PID", "0").getIntValue();
     x_screen::Screen screen;
-    juce::Image reference;
+    juce::Image reference, referenceAsSeen;
     juce::Point<double> outputKnob { -1.0, -1.0 };
     struct
     {
