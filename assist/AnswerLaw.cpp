@@ -1,4 +1,5 @@
 #include "assist/AnswerLaw.h"
+#include "engine/BandLayout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,8 +11,6 @@ namespace kr
 namespace
 {
 
-// MONO BELOW at its lowest setting means off.
-constexpr double monoBelowOffHz = 20.5;
 // A band must carry more than -70 dB of the total energy to count...
 constexpr double relevance = 1e-7;
 // ...and its side more than -90 dB of the band's own energy.
@@ -20,11 +19,12 @@ constexpr double noAnswerWidth = 200.0;
 
 double trimForBand (const AnswerInputs& in, std::size_t band) noexcept
 {
-    if (band <= 2)
-        return in.trimLow;
-    if (band <= 6)
-        return in.trimMid;
-    return in.trimHigh;
+    switch (stereo::layout::regionOf ((int) band))
+    {
+        case 0: return in.trimLow;
+        case 1: return in.trimMid;
+        default: return in.trimHigh;
+    }
 }
 
 } // namespace
@@ -35,16 +35,16 @@ double marginFor (float assistIntensityValue) noexcept
     // cannot hit an undefined int conversion.
     const double index = std::trunc (static_cast<double> (assistIntensityValue));
     if (index >= 2.0)
-        return 0.00;
+        return assistMargins[2];
     if (index >= 1.0)
-        return 0.15;
-    return 0.30;
+        return assistMargins[1];
+    return assistMargins[0];
 }
 
 AssistEngine::Result answerLaw (const AnswerInputs& in) noexcept
 {
     const double m = marginFor (in.marginChoice);
-    const bool monoBelowOn = in.monoBelowHz > monoBelowOffHz;
+    const bool monoBelowOn = stereo::layout::monoBelowIsOn (in.monoBelowHz);
 
     std::array<double, 10> total {};
     double sum = 0.0;

@@ -16,8 +16,12 @@ struct AnswerInputs
     float marginChoice = 0.0f; // raw "assist_intensity" value
 };
 
-// Target correlation of the critical band for an "assist_intensity" value:
-// MILD 0.30, MODERATE 0.15, AGGRESSIVE 0.00.
+// Target correlation of the critical band for each "assist_intensity" choice, in
+// the choices' order (MILD, MODERATE, AGGRESSIVE). The page states these figures;
+// a test holds its copy to this one.
+inline constexpr std::array<double, 3> assistMargins { 0.30, 0.15, 0.00 };
+
+// The margin of an "assist_intensity" value; out-of-range values take the nearest end.
 double marginFor (float assistIntensityValue) noexcept;
 
 // The WIDTH (whole percent in [0, 200]) at which the third most critical

@@ -2,12 +2,19 @@
 """What the open editor costs: CPU time of every process a real LV2 host starts.
 
 Runs, under a private Xvfb and a private JACK server on its dummy driver
-(48 kHz, 512 frames), with a two-tone test signal feeding the plug-in:
+(48 kHz, 512 frames), each of these hosts:
 
   orvane-editor   jalv.gtk3 showing the plug-in's own editor (the web view)
   orvane-no-ui    jalv without any editor (the audio processing alone)
   calf-editor     jalv.gtk3 showing Calf Stereo Tools' GTK editor, the reference
+  calf-no-ui      jalv running Calf Stereo Tools without an editor
   baseline-editor with --baseline: the editor of another build (before a change)
+
+with each of these inputs (--cases):
+
+  silence         nothing connected: the plug-in hears zeros, as with the transport stopped
+  music           a stereo mix (the command line's demo mix, or --music FILE) looped
+  tones           two tones of different pitch left and right
 
 Each host runs in its own session and process group; once its window has had
 time to come up, the user and system CPU time (/proc/<pid>/stat) of every
@@ -15,7 +22,10 @@ process in the group, and of every descendant, is measured over the window.
 The host, and any of its helpers, are ended by their ids afterwards. Each
 scenario runs --repeat times, interleaved, and the medians are printed.
 
-  python3 bench/editor_cpu.py [--bundle DIR] [--baseline DIR] [--seconds 20] [--repeat 3]
+  python3 bench/editor_cpu.py [--bundle DIR] [--baseline DIR] [--cases silence,music]
+                              [--music FILE] [--seconds 20] [--repeat 3]
+
+Needs Debian's jalv, jackd2, calf-plugins and sndfile-tools (`bash scripts/setup --bench`).
 
 Only the given bundle and the LV2 specification bundles are visible to the
 hosts (a private LV2_PATH and an empty HOME), so an installed copy never
@@ -183,7 +193,18 @@ def wait_for(what, test, timeout):
     die(f"timed out waiting for {what}")
 
 
-def run_scenario(name, argv, env, settle, seconds, threads=False):
+def source_ports(env, client):
+    out = subprocess.run(["jack_lsp", "-p", client], env=env, capture_output=True, text=True).stdout
+    ports, current = [], None
+    for line in out.splitlines():
+        if not line.startswith("\t"):
+            current = line.strip()
+        elif current and "output" in line and current.startswith(client + ":"):
+            ports.append(current)
+    return sorted(ports)
+
+
+def run_scenario(name, argv, env, settle, seconds, sources, threads=False):
     client = "orvbench"
     proc = subprocess.Popen(argv, env=env, stdin=subprocess.PIPE,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
@@ -191,8 +212,8 @@ def run_scenario(name, argv, env, settle, seconds, threads=False):
     try:
         ins = wait_for(f"{name}'s audio inputs", lambda: jack_ports(env, client)[:2] if len(jack_ports(env, client)) >= 2
                        else None, 30)
-        # The two tones reach the plug-in's audio inputs (the first two input ports).
-        for src, dst in zip(("tones:output1", "tones:output2"), sorted(ins)[:2]):
+        # The input's two channels reach the plug-in's audio inputs (its first two input ports).
+        for src, dst in zip(sources, sorted(ins)[:2]):
             subprocess.run(["jack_connect", src, dst], env=env, check=True)
         time.sleep(settle)
         if proc.poll() is not None:
@@ -235,10 +256,50 @@ def run_scenario(name, argv, env, settle, seconds, threads=False):
         end_group(proc, seen)
 
 
+def demo_mix(tmp):
+    """The command line's demo mix, made by the build's own program."""
+    program = HERE.parent / "build/release/cli/orvane"
+    if not program.exists():
+        die(f"no {program} to make the demo mix (build the 'orvane' target, or give --music FILE)")
+    subprocess.run([str(program), "make-demo", "mix.wav"], cwd=tmp, check=True, stdout=subprocess.DEVNULL)
+    return tmp / "mix.wav"
+
+
+def start_source(case, env, server, music, started):
+    """Starts the case's input and returns its two output ports (none for silence)."""
+    if case == "silence":
+        return []
+    if case == "tones":
+        argv, client = ["jack_simple_client", "tones", server], "tones"
+    else:
+        # Looped for good.
+        argv, client = ["sndfile-jackplay", "--loop=0", str(music)], "jackplay"
+    proc = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL, start_new_session=True)
+    started.append(proc)
+    ports = wait_for(f"the {case} input", lambda: source_ports(env, client)[:2] if len(source_ports(env, client)) >= 2
+                     else None, 15)
+    return ports
+
+
+def stop(proc):
+    try:
+        os.killpg(proc.pid, signal.SIGTERM)
+    except ProcessLookupError:
+        pass
+    try:
+        proc.wait(timeout=5)
+    except subprocess.TimeoutExpired:
+        os.killpg(proc.pid, signal.SIGKILL)
+        proc.wait()
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--bundle", default=str(HERE.parent / "build/release/Orvane_artefacts/Release/LV2/Orvane.lv2"))
     ap.add_argument("--baseline", help="another build's LV2 bundle, whose editor runs interleaved with this one's")
+    ap.add_argument("--cases", default="silence,music", help="comma-separated inputs: silence, music, tones")
+    ap.add_argument("--music", help="a stereo sound file to loop for the music case (default: the demo mix)")
     ap.add_argument("--seconds", type=float, default=20.0)
     ap.add_argument("--settle", type=float, default=10.0, help="seconds between start and measurement")
     ap.add_argument("--repeat", type=int, default=3)
@@ -249,6 +310,10 @@ def main():
     bundle = Path(args.bundle)
     if not (bundle / "manifest.ttl").exists():
         die(f"no LV2 bundle at {bundle} (build the Orvane_LV2 target)")
+    cases = [c for c in args.cases.split(",") if c]
+    for c in cases:
+        if c not in ("silence", "music", "tones"):
+            die(f"unknown case {c}")
 
     with tempfile.TemporaryDirectory(prefix="orvane-editor-cpu-") as t:
         tmp = Path(t)
@@ -264,6 +329,9 @@ def main():
             baseline_dir = tmp / "lv2-baseline"
             baseline_dir.mkdir()
             (baseline_dir / bundle.name).symlink_to(baseline.resolve())
+        music = None
+        if "music" in cases:
+            music = Path(args.music).resolve() if args.music else demo_mix(tmp)
         server = f"orvbench{os.getpid()}"
 
         env = dict(os.environ)
@@ -272,6 +340,18 @@ def main():
         env.update(HOME=str(home), XDG_RUNTIME_DIR=str(runtime), XDG_CONFIG_HOME=str(home / ".config"),
                    XDG_CACHE_HOME=str(home / ".cache"), XDG_DATA_HOME=str(home / ".local/share"),
                    JACK_DEFAULT_SERVER=server, JACK_NO_AUDIO_RESERVATION="1", NO_AT_BRIDGE="1")
+
+        scenarios = {
+            "orvane-editor": (["jalv.gtk3", "-n", "orvbench", ORVANE_URI], f"{specs}:{orvane_dir}"),
+            "orvane-no-ui": (["jalv", "-n", "orvbench", ORVANE_URI], f"{specs}:{orvane_dir}"),
+            "calf-editor": (["jalv.gtk3", "-n", "orvbench", CALF_URI], f"{specs}:{calf_dir}"),
+            "calf-no-ui": (["jalv", "-n", "orvbench", CALF_URI], f"{specs}:{calf_dir}"),
+        }
+        if args.baseline:
+            scenarios["baseline-editor"] = (["jalv.gtk3", "-n", "orvbench", ORVANE_URI], f"{specs}:{baseline_dir}")
+        if args.only:
+            scenarios = {k: v for k, v in scenarios.items() if k in args.only.split(",")}
+        results = {(c, k): [] for c in cases for k in scenarios}
 
         started = []
         try:
@@ -295,59 +375,48 @@ def main():
             started.append(jack)
             subprocess.run(["jack_wait", "-s", server, "-w", "-t", "15"], env=env, check=True,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            # Two tones of different pitch left and right: the meters move all the time.
-            tones = subprocess.Popen(["jack_simple_client", "tones", server], env=env, stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL, start_new_session=True)
-            started.append(tones)
-            wait_for("the test signal", lambda: "tones:output1" in subprocess.run(
-                ["jack_lsp"], env=env, capture_output=True, text=True).stdout, 15)
 
-            scenarios = {
-                "orvane-editor": (["jalv.gtk3", "-n", "orvbench", ORVANE_URI], f"{specs}:{orvane_dir}"),
-                "orvane-no-ui": (["jalv", "-n", "orvbench", ORVANE_URI], f"{specs}:{orvane_dir}"),
-                "calf-editor": (["jalv.gtk3", "-n", "orvbench", CALF_URI], f"{specs}:{calf_dir}"),
-            }
-            if args.baseline:
-                scenarios["baseline-editor"] = (["jalv.gtk3", "-n", "orvbench", ORVANE_URI], f"{specs}:{baseline_dir}")
-            if args.only:
-                scenarios = {k: v for k, v in scenarios.items() if k in args.only.split(",")}
-            results = {k: [] for k in scenarios}
-            for r in range(args.repeat):
-                for name, (argv, lv2_path) in scenarios.items():
-                    shares = run_scenario(name, argv, dict(env, LV2_PATH=lv2_path), args.settle, args.seconds,
-                                          args.threads)
-                    results[name].append(shares)
-                    print(f"run {r + 1} {name}: total {sum(shares.values()):.2f} %  " +
-                          "  ".join(f"{k} {v:.2f}" for k, v in sorted(shares.items())), flush=True)
+            for case in cases:
+                sources = start_source(case, env, server, music, started)
+                for r in range(args.repeat):
+                    for name, (argv, lv2_path) in scenarios.items():
+                        shares = run_scenario(name, argv, dict(env, LV2_PATH=lv2_path), args.settle, args.seconds,
+                                              sources, args.threads)
+                        results[(case, name)].append(shares)
+                        print(f"{case} run {r + 1} {name}: total {sum(shares.values()):.2f} %  " +
+                              "  ".join(f"{k} {v:.2f}" for k, v in sorted(shares.items())), flush=True)
+                if sources:
+                    stop(started.pop())
         finally:
             for p in reversed(started):
-                try:
-                    os.killpg(p.pid, signal.SIGTERM)
-                except ProcessLookupError:
-                    pass
-                try:
-                    p.wait(timeout=5)
-                except subprocess.TimeoutExpired:
-                    os.killpg(p.pid, signal.SIGKILL)
-                    p.wait()
+                stop(p)
 
     print(f"\nshare of one core, median of {args.repeat} runs of {args.seconds:g} s each:")
-    totals = {}
-    for name, runs in results.items():
-        keys = sorted({k for s in runs for k in s})
-        totals[name] = statistics.median(sum(s.values()) for s in runs)
-        print(f"  {name}: total {totals[name]:.2f} %")
-        for k in keys:
-            print(f"      {k:<34} {statistics.median(s.get(k, 0.0) for s in runs):6.2f} %")
-    if "orvane-editor" in totals and "orvane-no-ui" in totals:
-        print(f"  the editor alone (orvane-editor minus orvane-no-ui): "
-              f"{totals['orvane-editor'] - totals['orvane-no-ui']:.2f} %")
-    if "orvane-editor" in totals and totals.get("calf-editor"):
-        print(f"  ratio orvane-editor / calf-editor: {totals['orvane-editor'] / totals['calf-editor']:.2f}")
-    if "orvane-editor" in totals and totals.get("baseline-editor"):
-        print(f"  ratio orvane-editor / baseline-editor: {totals['orvane-editor'] / totals['baseline-editor']:.2f}")
-        if totals.get("calf-editor"):
-            print(f"  ratio baseline-editor / calf-editor: {totals['baseline-editor'] / totals['calf-editor']:.2f}")
+    for case in cases:
+        print(f"\n{case}:")
+        totals = {}
+        for name in scenarios:
+            runs = results[(case, name)]
+            keys = sorted({k for s in runs for k in s})
+            totals[name] = statistics.median(sum(s.values()) for s in runs)
+            print(f"  {name}: total {totals[name]:.2f} %")
+            for k in keys:
+                print(f"      {k:<34} {statistics.median(s.get(k, 0.0) for s in runs):6.2f} %")
+        if "orvane-editor" in totals and "orvane-no-ui" in totals:
+            print(f"  the editor alone (orvane-editor minus orvane-no-ui): "
+                  f"{totals['orvane-editor'] - totals['orvane-no-ui']:.2f} %")
+        if "orvane-editor" in totals and "calf-editor" in totals:
+            # A native editor that costs next to nothing would make any ratio meaningless.
+            calf = max(totals["calf-editor"], 1.0)
+            print(f"  ratio orvane-editor / calf-editor (Calf counted as at least 1 %): "
+                  f"{totals['orvane-editor'] / calf:.2f}")
+        if "orvane-no-ui" in totals and totals.get("calf-no-ui"):
+            print(f"  ratio orvane-no-ui / calf-no-ui: {totals['orvane-no-ui'] / totals['calf-no-ui']:.2f}")
+        if "orvane-editor" in totals and totals.get("baseline-editor"):
+            print(f"  ratio orvane-editor / baseline-editor: {totals['orvane-editor'] / totals['baseline-editor']:.2f}")
+            if "calf-editor" in totals:
+                print(f"  ratio baseline-editor / calf-editor (Calf at least 1 %): "
+                      f"{totals['baseline-editor'] / max(totals['calf-editor'], 1.0):.2f}")
 
 
 if __name__ == "__main__":

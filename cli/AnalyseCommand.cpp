@@ -10,6 +10,7 @@
 #include "cli/OfflineHost.h"
 #include "cli/ProcessorSetup.h"
 #include "cli/ReportWriters.h"
+#include "engine/BandLayout.h"
 
 #include <cmath>
 #include <cstdio>
@@ -178,7 +179,7 @@ AnalysisReport analyseFile (const juce::File& inFile, const Settings& settings, 
         band.corrIn = in.bandCorr[(size_t) b];
         band.corrOut = out.bandCorr[(size_t) b];
         band.heldGain = out.bandHeld[(size_t) b];
-        band.held = band.heldGain < 0.99;
+        band.held = band.heldGain < kr::stereo::layout::heldGainBelow;
         if (band.corrOut < report.bands[(size_t) report.worstBand].corrOut)
             report.worstBand = b;
     }

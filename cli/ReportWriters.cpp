@@ -1,4 +1,5 @@
 #include "cli/ReportWriters.h"
+#include "engine/BandLayout.h"
 #include "cli/BatchReport.h"
 #include "cli/ParameterAssignment.h"
 #include "plugin/ParameterIds.h"
@@ -216,7 +217,7 @@ juce::String writeSvgPlot (const AnalysisReport& r)
     g.setAttribute ("transform", "translate(" + formatNumber (margin) + "," + formatNumber (top) + ")");
 
     // MONO BELOW shade: ends where MONO BELOW falls on the octave axis.
-    if (r.monoBelow > 20.5 && r.bands[0].centre > 0)
+    if (kr::stereo::layout::monoBelowIsOn (r.monoBelow) && r.bands[0].centre > 0)
     {
         const double shade = juce::jlimit (0.0, 556.0, 26 + std::log2 (r.monoBelow / r.bands[0].centre) * 56);
         addRect (g, 0, 14, shade, 128, "#333333");

@@ -1,4 +1,5 @@
 #include "editor/PageProtocol.h"
+#include "engine/BandLayout.h"
 #include "plugin/EditorSize.h"
 
 #include <charconv>
@@ -240,7 +241,7 @@ void appendArray (std::string& out, int count, AppendOne&& appendOne)
 juce::String metersJs (const kr::stereo::Meters& meters, double width, double trimLow, double trimMid, double trimHigh)
 {
     constexpr auto relaxed = std::memory_order_relaxed;
-    constexpr int bands = 10;
+    constexpr int bands = kr::stereo::layout::numBands;
     // A region asks for WIDTH plus its trim, within WIDTH's own range.
     constexpr double narrowest = kr::spec (kr::Param::width).minimum, widest = kr::spec (kr::Param::width).maximum;
     double corr[bands], given[bands];
@@ -248,11 +249,12 @@ juce::String metersJs (const kr::stereo::Meters& meters, double width, double tr
 
     for (int i = 0; i < bands; ++i)
     {
-        const double trim = i <= 2 ? trimLow : (i <= 6 ? trimMid : trimHigh);
+        const int region = kr::stereo::layout::regionOf (i);
+        const double trim = region == 0 ? trimLow : (region == 1 ? trimMid : trimHigh);
         const double asked = juce::jlimit (narrowest, widest, width + trim);
         const float heldGain = meters.bandHeld[i].load (relaxed);
         corr[i] = meters.bandCorr[i].load (relaxed);
-        held[i] = heldGain < 0.99f;
+        held[i] = heldGain < kr::stereo::layout::heldGainBelow;
         given[i] = asked * (double) heldGain;
     }
 

@@ -181,8 +181,17 @@ void WebUiEditor::timerCallback()
 
     // Meters for a window nobody can see (minimised, or hidden by the host) would
     // only keep the web view busy; the next tick after it shows again brings them.
+    // Meters the page already has are not sent again: on silence or a stopped
+    // transport the page then has nothing to draw, and the web view stays idle.
     if (browser == nullptr || isShowing())
-        evaluate (page::metersJs (model.meters(), model.parameters()));
+    {
+        auto js = page::metersJs (model.meters(), model.parameters());
+        if (js != lastMetersSent)
+        {
+            evaluate (js);
+            lastMetersSent = std::move (js);
+        }
+    }
 
     if (readyPending)
     {
@@ -263,6 +272,8 @@ void WebUiEditor::pushAllParams()
 // in the order it needs it.
 void WebUiEditor::answerPageReady()
 {
+    // A (re)loaded page has no meters: the next tick sends them whatever they are.
+    lastMetersSent.clear();
     evaluate (page::bridgeScript);
     evaluate (page::embedFixScript);
     pushAllParams();
@@ -326,6 +337,15 @@ void WebUiEditor::handleEvent (const juce::var& payload)
     {
         listeningAnnounced = true;
         model.startAssist();
+        return;
+    }
+
+    // The page has glided to the answer it was sent. The plug-in applies it, as it does
+    // with no editor open, so that the host records the same changes either way and
+    // ASSIST's own OUTPUT write never reads as a hand-set level.
+    if (bind == "assist.apply")
+    {
+        model.applyAssistAnswer();
         return;
     }
 

@@ -109,6 +109,8 @@ private:
     std::atomic<bool> applyingFromPage { false };
     int ticks = 0;
     int lastAnswerCount = 0;
+    // The last meters call sent; an identical one is not sent again.
+    juce::String lastMetersSent;
     bool listeningAnnounced = false;
     bool pageRequested = false;
     // The page has said it is ready at least once; until then the start-up scripts

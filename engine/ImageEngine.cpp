@@ -62,7 +62,7 @@ void ImageEngine::setTargets() noexcept
     split.regionWidthTarget[0] = std::clamp (settings.width + settings.trimLow, 0.0, 220.0) / 100.0;
     split.regionWidthTarget[1] = std::clamp (settings.width + settings.trimMid, 0.0, 220.0) / 100.0;
     split.regionWidthTarget[2] = std::clamp (settings.width + settings.trimHigh, 0.0, 220.0) / 100.0;
-    split.monoBelowOnTarget = settings.monoBelow > 20.5 ? 1.0 : 0.0;
+    split.monoBelowOnTarget = layout::monoBelowIsOn (settings.monoBelow) ? 1.0 : 0.0;
     split.monoBelowCutoffTarget = std::clamp (settings.monoBelow, 20.0, 400.0);
 
     output.outputGainTarget = std::pow (10.0, settings.outputDb / 20.0);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/BandCentres.h"
+#include "engine/BandLayout.h"
 #include "engine/Biquad.h"
 #include "engine/BiquadBank.h"
 #include "engine/EngineParams.h"
@@ -22,9 +23,9 @@ namespace kr::stereo
 class ImageEngine
 {
 public:
-    static constexpr int numBands = 10;
+    static constexpr int numBands = layout::numBands;
     static constexpr int numCrossovers = 9;
-    static constexpr int numRegions = 3; // LOW bands 0-2, MID 3-6, HIGH 7-9
+    static constexpr int numRegions = layout::numRegions;
     static constexpr int controlPeriod = 32;
     static constexpr int ringSize = 29;
     static constexpr double initialSampleRate = 48000.0; // until the first prepare

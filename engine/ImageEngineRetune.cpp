@@ -47,8 +47,8 @@ void ImageEngine::designTuning (const BandCentres& centres, double fs, TuningDes
         crossoverDesign[k].setLowpass (std::min (t.crossovers[k], crossoverLimit), fs);
         t.crossoverLowpass.setCoefficients (k, crossoverDesign[k]);
     }
-    t.regionLowpass.setLowpass (std::min (t.crossovers[2], crossoverLimit), fs);
-    t.regionHighpass.setHighpass (std::min (t.crossovers[6], crossoverLimit), fs);
+    t.regionLowpass.setLowpass (std::min (t.crossovers[layout::lastLowBand], crossoverLimit), fs);
+    t.regionHighpass.setHighpass (std::min (t.crossovers[layout::lastMidBand], crossoverLimit), fs);
 
     Biquad bandDesign[numBands];
     for (int b = 0; b < numBands; ++b)

@@ -115,6 +115,12 @@ kr::ViewModel::AssistStatus OrvaneProcessor::View::assistStatus() const
     return { run.state == kr::AssistRun::State::listening, run.answerCount, run.answerOk, run.answerWidth };
 }
 
+void OrvaneProcessor::View::applyAssistAnswer()
+{
+    if (const auto run = processor.assistRun.status(); run.answerOk)
+        processor.applyAnswer (run.answerWidth);
+}
+
 kr::AnswerInputs OrvaneProcessor::answerInputs() const
 {
     kr::AnswerInputs in;

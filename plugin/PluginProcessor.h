@@ -99,6 +99,7 @@ private:
         AssistStatus assistStatus() const override;
         void startAssist() override { processor.assistRun.startAssist(); }
         void cancelAssist() override { processor.assistRun.cancel(); }
+        void applyAssistAnswer() override;
         double editorScale() const override { return processor.editorScale.load (std::memory_order_relaxed); }
         void setEditorScale (double scale) override;
 

@@ -39,6 +39,10 @@ public:
     virtual void startAssist() = 0;
     // Ends a run without an outcome.
     virtual void cancelAssist() = 0;
+    // Applies the latest answer as the plug-in does with no editor open: WIDTH to the
+    // answer, OUTPUT to 0, Output Match on, each one host gesture. Does nothing when
+    // the latest outcome is no answer.
+    virtual void applyAssistAnswer() = 0;
 
     // The editor's size as a share of its design size (kr::editor_size), which the
     // processor keeps with the saved state. The setter clamps to the limits and

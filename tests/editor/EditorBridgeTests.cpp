@@ -94,6 +94,7 @@ struct FakeModel final : kr::ViewModel
     AssistStatus assistStatus() const override { return status; }
     void startAssist() override { status.listening = true; }
     void cancelAssist() override { status.listening = false; }
+    void applyAssistAnswer() override { ++applied; }
     double editorScale() const override { return scale; }
     void setEditorScale (double s) override { scale = kr::editor_size::usableScale (s).value_or (scale); }
 
@@ -107,6 +108,7 @@ struct FakeModel final : kr::ViewModel
     kr::Parameters& typed;
     kr::stereo::Meters fakeMeters;
     AssistStatus status;
+    int applied = 0;
     double scale = kr::editor_size::defaultScale;
 };
 
@@ -287,8 +289,14 @@ TEST_F (EditorBridge, StartupSchedule)
     {
         SCOPED_TRACE (t);
         const auto scripts = scriptsOfTick (t);
-        ASSERT_FALSE (scripts.empty());
-        EXPECT_TRUE (isMeters (scripts[0])) << "meters come first on every tick";
+        // The meters do not change here: they go on the first tick, and again on the
+        // tick after the answer to the ready page, which may have reloaded.
+        const bool meters = t == 16 || t == 21;
+        if (meters)
+        {
+            ASSERT_FALSE (scripts.empty());
+            EXPECT_TRUE (isMeters (scripts[0])) << "meters come first";
+        }
         for (const auto& js : scripts)
         {
             if (isPush (js))
@@ -301,7 +309,7 @@ TEST_F (EditorBridge, StartupSchedule)
             fixes += js == orvane::page::embedFixScript ? 1 : 0;
         }
         const size_t answer = t == 20 ? 3u : 0u;
-        EXPECT_EQ (scripts.size(), answer + (t <= 30 ? 4u : (t <= 59 ? 3u : 1u)));
+        EXPECT_EQ (scripts.size(), (meters ? 1u : 0u) + answer + (t <= 30 ? 3u : (t <= 59 ? 2u : 0u)));
     }
     EXPECT_EQ (fullPushes, 16);
     EXPECT_EQ (bridges, 45);
@@ -327,17 +335,18 @@ TEST_F (EditorBridge, ThePageIsAnsweredOnTheTickAfterItSaysItIsReady)
         tick();
         EXPECT_TRUE (editor->isPageConfirmed());
 
+        // The meters have not changed since the host's change: the answer comes first,
+        // and the meters follow on the next tick, for a page that may have reloaded.
         const auto scripts = scriptsOfTick (readyAt);
-        ASSERT_GE (scripts.size(), 5u);
-        EXPECT_TRUE (isMeters (scripts[0]));
-        EXPECT_EQ (scripts[1], juce::String (orvane::page::bridgeScript));
-        EXPECT_EQ (scripts[2], juce::String (orvane::page::embedFixScript));
-        EXPECT_TRUE (isPush (scripts[3]));
+        ASSERT_GE (scripts.size(), 4u);
+        EXPECT_EQ (scripts[0], juce::String (orvane::page::bridgeScript));
+        EXPECT_EQ (scripts[1], juce::String (orvane::page::embedFixScript));
+        EXPECT_TRUE (isPush (scripts[2]));
         for (const auto& row : WebUiEditor::binds)
-            EXPECT_TRUE (scripts[3].contains (orvane::page::setParamJs (proc.parameters, row))) << row.bind;
-        EXPECT_TRUE (scripts[3].contains ("KR.setParam('width',150);KR.setParam('trim.low',0);"));
-        EXPECT_TRUE (scripts[3].contains ("KR.setParam('safe',false);"));
-        EXPECT_EQ (scripts[4], juce::String (orvane::page::assistListeningJs));
+            EXPECT_TRUE (scripts[2].contains (orvane::page::setParamJs (proc.parameters, row))) << row.bind;
+        EXPECT_TRUE (scripts[2].contains ("KR.setParam('width',150);KR.setParam('trim.low',0);"));
+        EXPECT_TRUE (scripts[2].contains ("KR.setParam('safe',false);"));
+        EXPECT_EQ (scripts[3], juce::String (orvane::page::assistListeningJs));
 
         // Told once: the run is not announced again, nor (after the floor's full pushes)
         // are the values pushed again.
@@ -347,6 +356,9 @@ TEST_F (EditorBridge, ThePageIsAnsweredOnTheTickAfterItSaysItIsReady)
         EXPECT_TRUE (pushesAfter (mark).empty());
         for (const auto& [t, js] : evaluated)
             EXPECT_FALSE (t > readyAt && js == orvane::page::assistListeningJs);
+        const auto next = scriptsOfTick (readyAt + 1);
+        ASSERT_FALSE (next.empty());
+        EXPECT_TRUE (isMeters (next[0]));
 
         editor.reset();
         proc.assistRun.cancel();
@@ -371,7 +383,7 @@ TEST_F (EditorBridge, AHostChangeWhileTheReadyPushIsBuiltIsEchoedAfterIt)
     };
     tick (2);
     ASSERT_TRUE (moved);
-    EXPECT_TRUE (scriptsOfTick (100)[3].contains ("KR.setParam('width',100);"));
+    EXPECT_TRUE (scriptsOfTick (100)[2].contains ("KR.setParam('width',100);"));
     const auto echoes = pushesAfter (mark);
     ASSERT_EQ (echoes.size(), 2u);
     EXPECT_EQ (echoes[1], "if(window.KR&&KR.setParam){KR.setParam('width',33);}");
@@ -413,7 +425,9 @@ TEST_F (EditorBridge, ScriptsKeepComingUntilThePageIsReady)
     editor->handleEvent (event (orvane::page::readyBind, 1));
     tickTo (500);
     EXPECT_EQ (bridgeTicks (400, 500), std::vector<int> { 400 });
-    EXPECT_TRUE (isPush (scriptsOfTick (400)[3]));
+    const auto reload = scriptsOfTick (400);
+    ASSERT_GE (reload.size(), 3u);
+    EXPECT_TRUE (isPush (reload[2])) << "bridge, embed fix, every value (the meters, unchanged, follow a tick later)";
 }
 
 TEST_F (EditorBridge, AnOutcomeThePageMayHaveMissedIsDeliveredWhenItIsReady)
@@ -550,6 +564,69 @@ TEST_F (EditorBridge, MetersFollowTheEngineAndTheWidthsOnEveryTick)
     tick();
     EXPECT_TRUE (pushesAfter (mark).empty());
     EXPECT_TRUE (scriptsOfTick (71)[0].contains ("bandGiven:[50.0,50.0,50.0,50.0,50.0,50.0,50.0,100.0,100.0,100.0]"));
+}
+
+TEST_F (EditorBridge, MetersThePageAlreadyHasAreNotSentAgain)
+{
+    auto metersCallsIn = [this] (int ticks)
+    {
+        const auto mark = evaluated.size();
+        tick (ticks);
+        int n = 0;
+        for (size_t i = mark; i < evaluated.size(); ++i)
+            n += isMeters (evaluated[i].second) ? 1 : 0;
+        return n;
+    };
+
+    tickTo (70);
+    EXPECT_EQ (metersCallsIn (20), 0) << "steady meters (silence, a stopped transport) send nothing";
+
+    proc.engine.meters.correlation = 0.5f;
+    EXPECT_EQ (metersCallsIn (1), 1) << "a change is sent on the next tick";
+    EXPECT_EQ (metersCallsIn (5), 0);
+
+    hostSets (ids::width, 150.0f); // the bands' given widths follow WIDTH
+    EXPECT_EQ (metersCallsIn (1), 1);
+
+    // A reloaded page has lost its meters: it gets them again, unchanged as they are.
+    editor->handleEvent (event (orvane::page::readyBind, 1));
+    EXPECT_EQ (metersCallsIn (2), 1);
+    EXPECT_EQ (metersCallsIn (5), 0);
+}
+
+TEST_F (EditorBridge, AnAppliedAnswerIsOneCleanSetThatNeverSwitchesTheMatchOff)
+{
+    // What a user hand-sets before the run: a lower output, matched.
+    hostSets (ids::output, -3.0f);
+    hostSets (ids::autoMatch, 1.0f);
+    proc.assistRun.recordOutcome ({ kr::AssistEngine::answered, 120.0f });
+
+    HostRecorder host (proc);
+    editor->handleEvent (event ("assist.apply", 120));
+
+    EXPECT_FLOAT_EQ (plain (ids::width), 120.0f);
+    EXPECT_FLOAT_EQ (plain (ids::output), 0.0f);
+    EXPECT_FLOAT_EQ (plain (ids::autoMatch), 1.0f);
+    // The same gestures the plug-in records when it applies an answer with no editor open.
+    EXPECT_EQ (host.trace (ids::width), "bve");
+    EXPECT_EQ (host.trace (ids::output), "bve");
+    EXPECT_EQ (host.trace (ids::autoMatch), "bve");
+    for (const auto& e : host.events)
+        EXPECT_FALSE (e.id == ids::autoMatch && e.what == 'v' && e.value < 0.5f) << "Output Match recorded off";
+
+    // A hand-set OUTPUT still switches the match off: only ASSIST's own write is exempt.
+    editor->handleEvent (event ("output", -1.0));
+    EXPECT_FLOAT_EQ (plain (ids::autoMatch), 0.0f);
+}
+
+TEST_F (EditorBridge, AnApplyWithoutAnAnswerChangesNothing)
+{
+    hostSets (ids::width, 90.0f);
+    proc.assistRun.recordOutcome ({ kr::AssistEngine::noSignal, 0.0f });
+    HostRecorder host (proc);
+    editor->handleEvent (event ("assist.apply", 150));
+    EXPECT_FLOAT_EQ (plain (ids::width), 90.0f);
+    EXPECT_TRUE (host.events.empty());
 }
 
 TEST_F (EditorBridge, TwoWidthEditsMakeOneGestureThatEndsSixTicksAfterTheLast)
@@ -824,8 +901,9 @@ TEST_F (EditorBridge, EachOutcomeReachesThePageOnce)
     fake.finish (true, 87.5);
     tick (4);
     EXPECT_EQ (countOf (answer88), 1);
-    EXPECT_EQ (scriptsOfTick (41).size(), 4u) << "meters, answer, bridge, embed fix";
-    EXPECT_EQ (scriptsOfTick (41)[1], answer88);
+    const auto scripts = scriptsOfTick (41);
+    ASSERT_EQ (scripts.size(), 3u) << "answer, bridge, embed fix (the meters have not changed)";
+    EXPECT_EQ (scripts[0], answer88);
 
     // The announcement was cleared with the outcome: the next host run is told again.
     fake.status.listening = true;

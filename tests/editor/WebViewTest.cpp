@@ -528,6 +528,28 @@ private:
                     { return v["overall"] == "+0.75"; });
             } });
 
+        // Nothing moves (no audio runs here): after the read-outs have caught up, the
+        // editor sends nothing and the page draws no frame, by its own count.
+        steps.push_back ({ "with steady meters the page draws no frame for two seconds", 10000, [this]
+            {
+                const auto now = juce::Time::getMillisecondCounter();
+                if (stillFrom == 0)
+                    stillFrom = now + 500;
+                if (now < stillFrom)
+                    return false;
+                return ask ("(function(){return JSON.stringify(KR.drawn());})()", [this, now] (const juce::var& v)
+                    {
+                    const auto frames = (int) v["frames"];
+                    if (stillFrames < 0 || now - stillFrom < 2000)
+                    {
+                        if (stillFrames < 0)
+                            stillFrames = frames;
+                        return false;
+                    }
+                    lastAnswer << " (frames were " << stillFrames << ")";
+                    return frames == stillFrames; });
+            } });
+
         steps.push_back ({ "KR.onParam('width', 150) moves the processor with one gesture", 5000, [this]
             {
                 if (! sentWidth)
@@ -981,6 +1003,8 @@ private:
     } startCase;
     bool waiting = false, pageReady = false, blankSeen = false, reopened = false, sentWidth = false, hostSetSafe = false;
     bool finished = false, skipped = false;
+    juce::uint32 stillFrom = 0;
+    int stillFrames = -1;
     int passed = 0, failed = 0;
 
     // The desktop scale cases: the daemon the test runs under, the screen, the page

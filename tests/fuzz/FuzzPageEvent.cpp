@@ -47,6 +47,7 @@ const char* const knownBinds[] = {
     "help.tooltips",
     "assist.run",
     "assist.cancel",
+    "assist.apply",
     "tune.on",
     "tune.key",
     "pitch",

@@ -1,7 +1,11 @@
-// Writes the plug-in's parameter table as JSON on standard output, for the check
-// that holds the page's copies of ranges, defaults and choices to it.
+// Writes the plug-in's parameter table and the band and ASSIST facts the page also
+// shows as JSON on standard output, for the check that holds the page's copies of
+// them to the plug-in's.
+#include "assist/AnswerLaw.h"
+#include "engine/BandLayout.h"
 #include "plugin/ParameterTable.h"
 
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <string>
@@ -20,12 +24,22 @@ std::string quoted (std::string_view text)
     return out + "\"";
 }
 
-// The shortest text that reads back as the same float: 0.1, not 0.100000001.
-std::string number (float value)
+// The shortest text that reads back as the same number: 0.1, not 0.100000001.
+template<typename Number>
+std::string number (Number value)
 {
     char buffer[32];
     const auto end = std::to_chars (buffer, buffer + sizeof (buffer), value).ptr;
     return { buffer, end };
+}
+
+template<typename List>
+std::string array (const List& values)
+{
+    std::string out = "[";
+    for (const auto& v : values)
+        out += (out.size() > 1 ? "," : "") + number (v);
+    return out + "]";
 }
 
 const char* kindName (kr::ParamKind kind)
@@ -42,7 +56,7 @@ const char* kindName (kr::ParamKind kind)
 
 int main()
 {
-    std::string json = "[\n";
+    std::string json = "{\"parameters\":[\n";
     for (const auto& s : kr::paramTable)
     {
         std::string choices;
@@ -57,7 +71,12 @@ int main()
             + ",\"default\":" + number (s.defaultValue) + ",\"unit\":" + quoted (s.unit)
             + ",\"choices\":[" + choices + "]}";
     }
-    json += "\n]\n";
+    std::array<int, kr::stereo::layout::numBands> regions {};
+    for (int band = 0; band < kr::stereo::layout::numBands; ++band)
+        regions[(size_t) band] = kr::stereo::layout::regionOf (band);
+
+    json += "\n],\n\"assistMargins\":" + array (kr::assistMargins) + ",\n\"regionOfBand\":" + array (regions)
+        + ",\n\"monoBelowOffHz\":" + number (kr::stereo::layout::monoBelowOffHz) + "\n}\n";
     std::fputs (json.c_str(), stdout);
     return 0;
 }

@@ -1,9 +1,10 @@
-// Holds the page's copies of the parameters' ranges, steps, resets and choices to
-// the plug-in's table, which the program named by the first argument writes as
-// JSON. Exits 1 naming every copy that differs.
+// Holds the page's copies of the parameters' ranges, steps, resets and choices, and
+// of the band regions, the MONO BELOW off threshold and the ASSIST margins, to the
+// plug-in's, which the program named by the first argument writes as JSON. Exits 1
+// naming every copy that differs.
 import { execFileSync } from 'node:child_process';
 import { isDeepStrictEqual } from 'node:util';
-import { MAXW, TRIM, NOTES, AUDITIONS, INTENSITIES, PITCHES, ASSIST_T } from '../../ui/src/model/constants.js';
+import { MAXW, TRIM, NOTES, AUDITIONS, INTENSITIES, PITCHES, ASSIST_T, REGION, MONO_OFF_HZ } from '../../ui/src/model/constants.js';
 import { KNOBS } from '../../ui/src/model/knob.js';
 import { initialState } from '../../ui/src/model/state.js';
 import { applySetParam, assistTarget } from '../../ui/src/model/protocol.js';
@@ -13,7 +14,8 @@ if (!program) {
   console.error('usage: parameter-table-check.mjs <program that writes the parameter table>');
   process.exit(2);
 }
-const table = Object.fromEntries(JSON.parse(execFileSync(program, { encoding: 'utf8' })).map((p) => [p.id, p]));
+const facts = JSON.parse(execFileSync(program, { encoding: 'utf8' }));
+const table = Object.fromEntries(facts.parameters.map((p) => [p.id, p]));
 
 const failures = [];
 let count = 0;
@@ -44,6 +46,9 @@ for (const id of ['trim_low', 'trim_mid', 'trim_high']) same(`TRIM for ${id}`, [
 same('AUDITIONS', AUDITIONS, table.audition.choices);
 same('INTENSITIES', INTENSITIES, table.assist_intensity.choices);
 same('the keys of ASSIST_T', Object.keys(ASSIST_T), table.assist_intensity.choices);
+same('the margins of ASSIST_T', Object.values(ASSIST_T), facts.assistMargins);
+same('REGION', REGION, facts.regionOfBand);
+same('MONO_OFF_HZ', MONO_OFF_HZ, facts.monoBelowOffHz);
 same('NOTES', NOTES, table.tuneKey.choices);
 same('PITCHES', PITCHES, table.pitch.choices.map(Number));
 

@@ -23,6 +23,8 @@ export function installBridge(api) {
   kr.setCorrelation = api.setCorrelation;
   kr.setAssist = api.setAssist;
   kr.assistResult = api.assistResult;
+  // The page's own count of what it has drawn, for tests and measurements.
+  kr.drawn = api.drawn;
   return kr;
 }
 

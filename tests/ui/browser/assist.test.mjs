@@ -17,7 +17,7 @@ const ringOpacity = (page, bind) =>
 
 test('offline simulation proposes 80 / 99 / 116 by margin', async () => {
   const page = await openPage(browser.context, { clock: true });
-  for (const [margin, width] of [['MILD', 80], ['MODERATE', 99], ['AGGRESSIVE', 116]]) {
+  for (const [margin, width] of [['MILD', 93], ['MODERATE', 112], ['AGGRESSIVE', 133]]) {
     await page.click('#margin-btn');
     await page.click(`#margin-list .margin-item[data-name="${margin}"]`);
     await page.click('#assist-btn');
@@ -61,7 +61,7 @@ test('live answer glides in 500 ms, then sends; stale after a hand edit', async 
   assert.equal(await text(page, '.knob[data-bind="output"] .knob-val'), '0.0');
   assert.equal(await label(page), 'ASSIST ✓');
   assert.equal(await page.isVisible('#matched-on'), true);
-  assert.deepEqual(await sent(page), [['width', 220], ['output', 0], ['output.match', true]]);
+  assert.deepEqual(await sent(page), [['assist.apply', 220]], 'the plug-in applies its own answer');
   assert.equal(await ringOpacity(page, 'width'), '1');
   assert.equal(await ringOpacity(page, 'output'), '1');
   const grid = () => page.$eval('#readouts', (e) => getComputedStyle(e).opacity);

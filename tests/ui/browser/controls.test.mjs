@@ -152,7 +152,7 @@ test('MATCHED, TUNE and the KEY / PITCH / MARGIN menus', async () => {
   assert.equal(await isOpen('#key-list'), false);
   assert.equal(await isOpen('#margin-list'), true);
   const rows = await page.$$eval('#margin-list .margin-item', (e) => e.map((x) => x.textContent));
-  assert.deepEqual(rows, ['MILDworst +0.40', 'MODERATEworst +0.25', 'AGGRESSIVEworst +0.12']);
+  assert.deepEqual(rows, ['MILDworst +0.30', 'MODERATEworst +0.15', 'AGGRESSIVEworst +0.00']);
   await page.click('#pitch-btn'); // and KEY or PITCH closes the margin list
   assert.equal(await isOpen('#margin-list'), false);
   await page.click('#pitch-btn');

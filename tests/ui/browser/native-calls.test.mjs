@@ -53,11 +53,15 @@ test('setParam updates the controls and never sends anything back', async () => 
 test('setMeters: length rule, clamps, mono loss and the band display', async () => {
   const page = await openPage(browser.context, { clock: true });
   const worst = () => text(page, '#ro-worst');
+  // Read-outs refresh at most every 100 ms: each call here is shown once that has passed.
+  const shown = () => page.clock.runFor(100);
   await page.evaluate(() => KR.setMeters({ bandCorr: [0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5] }));
+  await shown();
   assert.equal(await worst(), '+0.04', 'nine entries change nothing');
   await page.evaluate(() =>
     KR.setMeters({ bandCorr: [0.9, 0.8, 0.7, 0.6, 0.5, 0.4, 0.3, 0.2, -0.3, 0.1, -1] }),
   );
+  await shown();
   assert.equal(await worst(), '−0.30');
   assert.equal(await text(page, '#ro-worst-st'), '6.3k UNDER THE FLOOR · ease width');
   const vals = await page.$$eval('.bar-val', (e) => e.map((x) => x.textContent));
@@ -70,6 +74,7 @@ test('setMeters: length rule, clamps, mono loss and the band display', async () 
   assert.deepEqual(bars[9][1], '93px');
 
   await page.evaluate(() => KR.setMeters({ monoLoss: 2 }));
+  await shown();
   assert.equal(await text(page, '#ro-loss'), '−2.0 dB');
   assert.equal(await text(page, '#ro-loss-st'), '↓ ease width');
 
@@ -82,12 +87,14 @@ test('setMeters: length rule, clamps, mono loss and the band display', async () 
       monoLossWarn: -1.5,
     }),
   );
+  await shown();
   assert.equal(await text(page, '#ro-overall'), '−0.50');
   assert.equal(await text(page, '#ro-overall-st'), 'MONO RISK');
   assert.equal(await text(page, '#safe-st'), 'ARMED');
   assert.equal(await text(page, '#ro-width-st'), 'governor armed');
   // A later call without an argument only keeps the page live.
   await page.evaluate(() => KR.setMeters());
+  await shown();
   assert.equal(await text(page, '#ro-overall'), '−0.50');
   await page.evaluate(() => KR.setCorrelation(3));
   assert.equal(await text(page, '#ro-overall'), '+1.00');
@@ -188,19 +195,21 @@ test('with live meters the cloud changes only with the clock, at the width the m
   // A much wider mix: the meters call itself leaves the cloud alone...
   await meters(-0.3);
   assert.equal(await picture(), narrow);
-  assert.equal(await text(page, '#ro-worst'), '−0.30');
-  // ...and the clock's next cloud, at most three ticks later, is the wide one.
+  // ...and the clock's next cloud, at most three ticks later, is the wide one
+  // (the meters keep moving meanwhile, as they do with music playing).
   for (let i = 0; i < 3 && (await picture()) === narrow; i++) {
     await page.clock.runFor(33);
-    await meters(-0.3);
+    await meters(i % 2 ? -0.3 : -0.31);
   }
   assert.notEqual(await picture(), narrow);
+  await page.clock.runFor(100);
+  assert.equal(await text(page, '#ro-worst'), '−0.30');
   assert.ok((await spread()) > narrowSpread * 1.5, `${await spread()} against ${narrowSpread}`);
   assert.deepEqual(page.errors, []);
   await page.close();
 });
 
-test('a hidden page draws nothing and catches up once shown; the clock runs on when meters stop', async () => {
+test('a hidden page draws nothing and catches up once shown; the cloud holds still when meters stop', async () => {
   const page = await openPage(browser.context, { clock: true });
   const picture = () => page.$eval('#cloud', (c) => c.toDataURL());
   const setHidden = (hidden) =>
@@ -224,16 +233,14 @@ test('a hidden page draws nothing and catches up once shown; the clock runs on w
   assert.equal(await text(page, '#ro-overall'), '−0.25', 'shown again: the latest values at once');
   assert.equal(await text(page, '.bar-val'), '−0.25');
 
-  // Meters that stop coming leave the page clock to draw the cloud by itself.
-  let last = await picture();
-  let changes = 0;
-  for (let i = 0; i < 12; i++) {
-    await page.clock.runFor(33);
-    const now = await picture();
-    if (now !== last) changes += 1;
-    last = now;
-  }
-  assert.ok(changes >= 3, `${changes} cloud changes in 400 ms without meters`);
+  // Meters that stop coming (silence, a stopped transport) leave a still page:
+  // the cloud holds and nothing at all is drawn.
+  await page.clock.runFor(200);
+  const still = await picture();
+  const drawn = await page.evaluate(() => KR.drawn());
+  await page.clock.runFor(1000);
+  assert.equal(await picture(), still);
+  assert.deepEqual(await page.evaluate(() => KR.drawn()), drawn);
   assert.deepEqual(page.errors, []);
   await page.close();
 });

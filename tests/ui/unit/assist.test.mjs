@@ -4,11 +4,33 @@ import {
   offlineAssist, glideAt, assistVisuals, glowShadow, assistLabel, marginRow,
 } from '../../../ui/src/model/assist.js';
 import { initialState } from '../../../ui/src/model/state.js';
+import { ASSIST_T } from '../../../ui/src/model/constants.js';
+import { fcs } from '../../../ui/src/model/bands.js';
+import { rOf, corrOfR, askedWidth } from '../../../ui/src/model/guard.js';
 
 test('offline ASSIST proposal for each margin from the initial state', () => {
-  const want = { MILD: 80, MODERATE: 99, AGGRESSIVE: 116 };
+  const want = { MILD: 93, MODERATE: 112, AGGRESSIVE: 133 };
   for (const [assistInt, width] of Object.entries(want)) {
     assert.deepEqual(offlineAssist({ ...initialState(), assistInt }), { width, output: 0 });
+  }
+});
+
+test('offline ASSIST leaves the worst band of the demonstration at the margin the menu states', () => {
+  // Ungoverned correlation of the worst band at a WIDTH (the trims of the initial state apply).
+  const worstAt = (state, width) => {
+    const s = { ...state, width };
+    const fc = fcs(s);
+    return Math.min(...fc.map((_, i) => corrOfR(rOf(i, askedWidth(s, i), s.monoBelow, fc))));
+  };
+  for (const assistInt of ['MILD', 'MODERATE', 'AGGRESSIVE']) {
+    const state = { ...initialState(), assistInt };
+    const { width } = offlineAssist(state);
+    const margin = ASSIST_T[assistInt];
+    assert.equal(marginRow(assistInt).worst, 'worst +' + margin.toFixed(2));
+    // Rounded to a whole percent: at the answer the band is within a hair of the margin,
+    // and one percent wider it is past it.
+    assert.ok(Math.abs(worstAt(state, width) - margin) < 0.01, assistInt);
+    assert.ok(worstAt(state, width + 1) < margin, assistInt);
   }
 });
 
@@ -62,6 +84,6 @@ test('ASSIST visuals by state', () => {
   assert.equal(glowShadow(1), '0 0 0 1px rgba(212,83,126,0.45), 0 4px 16px rgba(212,83,126,0.60)');
   assert.deepEqual(['idle', 'listening', 'set'].map(assistLabel), ['ASSIST', 'LISTENING…', 'ASSIST ✓']);
   assert.deepEqual(['MILD', 'MODERATE', 'AGGRESSIVE'].map((n) => marginRow(n).worst), [
-    'worst +0.40', 'worst +0.25', 'worst +0.12',
+    'worst +0.30', 'worst +0.15', 'worst +0.00',
   ]);
 });

@@ -3,6 +3,7 @@ import assert from 'node:assert/strict';
 import { keep, rOf, corrOfR, govern, model } from '../../../ui/src/model/guard.js';
 import { KNEE, STD } from '../../../ui/src/model/constants.js';
 import { initialState } from '../../../ui/src/model/state.js';
+import { shadeWidth } from '../../../ui/src/model/bandDisplay.js';
 
 const close = (a, b, tol = 1e-3) => assert.ok(Math.abs(a - b) <= tol, `${a} vs ${b}`);
 
@@ -11,6 +12,14 @@ test('keep: half the side energy at the corner, little below, nearly all above',
   close(keep(0, 120, fc), 0.5, 1e-12);
   close(keep(1, 120, fc), 1 / 257, 1e-9); // two octaves below: x = 1/256
   close(keep(2, 120, fc), 256 / 257, 1e-9);
+});
+
+test('MONO BELOW at its lowest setting is off: no side taken, no shade drawn', () => {
+  const fc = [24.5, 49, 98];
+  assert.deepEqual(fc.map((_, i) => keep(i, 20, fc)), [1, 1, 1]);
+  assert.ok(keep(0, 21, fc) < 1);
+  assert.equal(shadeWidth(20, fc[0]), 0);
+  assert.ok(shadeWidth(21, fc[0]) > 0);
 });
 
 test('rOf and corrOfR: width scales the side ratio quadratically', () => {

@@ -71,6 +71,17 @@ test('setParam: values it does not accept leave the state alone', () => {
   }
 });
 
+test('setMeters says whether the meters changed what the page shows', () => {
+  const s = initialState();
+  const m = { correlation: 0.3, monoLoss: -1, bandCorr: Array(10).fill(0.2), bandHeld: Array(10).fill(false), bandGiven: Array(10).fill(100) };
+  assert.equal(applyMeters(s, m), true);
+  assert.equal(applyMeters(s, structuredClone(m)), false, 'the same meters again');
+  assert.equal(applyMeters(s, { ...m, bandGiven: [...m.bandGiven.slice(0, 9), 101] }), true, 'one band given more');
+  assert.equal(applyMeters(s, { ...m, correlation: 1.5 }), true);
+  assert.equal(applyMeters(s, { ...m, correlation: 2 }), false, 'clamped to the same +1');
+  assert.equal(applyMeters(s, null), false);
+});
+
 test('setMeters: optional fields, length rule, clamps, negative mono loss', () => {
   const s = initialState();
   applyMeters(s, undefined);
@@ -97,7 +108,7 @@ test('setMeters: optional fields, length rule, clamps, negative mono loss', () =
   assert.equal(s.corr, 1);
 
   // Absent or null fields keep what was pushed before; extra fields are ignored.
-  applyMeters(s, { correlation: null, given: 80, monoLossWarn: -1.5 });
+  assert.equal(applyMeters(s, { correlation: null, given: 80, monoLossWarn: -1.5 }), false, 'nothing changed');
   assert.equal(s.corr, 1);
   assert.equal(s.monoLoss, -0.7);
 

@@ -25,6 +25,8 @@ test('texts keep their typography', () => {
     'Tunes the ten octave bands to the song’s key, so every bar sits on the key note’s own octaves. Off returns the standard 31 Hz – 16 kHz grid.');
   assert.equal(TIPS.assist.body,
     'Press, then play 4–8 bars. Sets WIDTH as far as the chosen margin allows and matches OUTPUT. Press ASSIST ✓ to release it — the settings stay, the knobs are yours.');
+  assert.equal(TIPS['assist.intensity'].body,
+    'How close to the floor ASSIST widens: MILD keeps the worst band at +0.30 · MODERATE +0.15 · AGGRESSIVE +0.00, right where the governor starts to hold.');
   assert.equal(TIPS['trim.low'].title, 'TRIM · LOW');
   assert.ok(TIPS['glass.bands'].body.includes('▼ HELD'));
   assert.ok(TIPS.output.body.includes('±12 dB'));

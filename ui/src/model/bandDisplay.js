@@ -1,5 +1,5 @@
 // Geometry and colours of the per-octave band display (pixels inside the display).
-import { PK1, PK2, PK5 } from './constants.js';
+import { PK1, PK2, PK5, MONO_OFF_HZ } from './constants.js';
 import { clamp } from './numbers.js';
 
 export const FLOOR_Y = 102;
@@ -26,7 +26,8 @@ export function bar(i, c, held) {
   };
 }
 
-// The MONO BELOW shade ends where MONO BELOW falls on the octave axis.
+// The MONO BELOW shade ends where MONO BELOW falls on the octave axis; off, there is none.
 export function shadeWidth(monoBelow, centre0) {
+  if (monoBelow <= MONO_OFF_HZ) return 0;
   return clamp(26 + Math.log2(monoBelow / centre0) * BAR_PITCH, 0, 556);
 }

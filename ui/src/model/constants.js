@@ -1,12 +1,16 @@
 // Fixed values of the page: ranges, band grid, demonstration programme and palette.
-// The parameters' ranges, resets and choices here and in knob.js are held to the
-// plug-in's own table by a test (tests/ui/parameter-table-check.mjs).
+// The parameters' ranges, resets and choices here and in knob.js, the regions, the
+// MONO BELOW off threshold and the ASSIST margins are held to the plug-in's own
+// by a test (tests/ui/parameter-table-check.mjs).
 
 export const MAXW = 220;
 export const TRIM = 50;
 export const STD = [31.25, 62.5, 125, 250, 500, 1000, 2000, 4000, 8000, 16000];
 export const NOTES = ['A', 'A#', 'B', 'C', 'C#', 'D', 'D#', 'E', 'F', 'F#', 'G', 'G#'];
+// The region (LOW, MID, HIGH) whose trim each band takes.
 export const REGION = [0, 0, 0, 1, 1, 1, 1, 2, 2, 2];
+// MONO BELOW at or below this is off: its lowest setting.
+export const MONO_OFF_HZ = 20.5;
 
 // Demonstration programme: side-to-mid energy ratio per octave at 100 % width,
 // and each octave's share of the total (-0.6 dB per octave).
@@ -16,7 +20,8 @@ export const EW = Array.from({ length: 10 }, (_, i) => Math.pow(10, -0.06 * i));
 // Correlation at which the page's copy of the governor starts holding a band.
 export const KNEE = 0.12;
 
-export const ASSIST_T = { MILD: 0.4, MODERATE: 0.25, AGGRESSIVE: 0.12 };
+// The correlation ASSIST leaves the critical band at, per margin.
+export const ASSIST_T = { MILD: 0.3, MODERATE: 0.15, AGGRESSIVE: 0 };
 export const INTENSITIES = ['MILD', 'MODERATE', 'AGGRESSIVE'];
 export const AUDITIONS = ['OFF', 'MONO', 'DIFF'];
 // PITCH's choices in Hz, in the plug-in's order.

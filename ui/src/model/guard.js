@@ -1,11 +1,13 @@
 // The page's own estimate of the mono guard: a fixed demonstration programme run
 // through a copy of the SAFE governor. Pushed meters replace it display by display.
-import { R0, EW, KNEE, REGION, MAXW } from './constants.js';
+import { R0, EW, KNEE, REGION, MAXW, MONO_OFF_HZ } from './constants.js';
 import { clamp } from './numbers.js';
 import { fcs } from './bands.js';
 
-// Share of side energy a 12 dB/octave high-pass at mb leaves in band i.
+// Share of side energy a 12 dB/octave high-pass at mb leaves in band i; all of
+// it while MONO BELOW is off.
 export function keep(i, mb, fc) {
+  if (mb <= MONO_OFF_HZ) return 1;
   const x = Math.pow(fc[i] / mb, 4);
   return x / (1 + x);
 }

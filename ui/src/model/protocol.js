@@ -86,9 +86,13 @@ function tenOf(a, f) {
   return out.some((x) => x === undefined) ? null : out;
 }
 
-// Applies the fields of KR.setMeters(o). Marking the page live is the caller's.
+const meterFields = (state) => JSON.stringify([state.corr, state.monoLoss, state.bandCorr, state.bandHeld, state.bandGiven]);
+
+// Applies the fields of KR.setMeters(o); returns true when they changed what the
+// page shows. Marking the page live is the caller's.
 export function applyMeters(state, o) {
-  if (o == null || typeof o !== 'object') return;
+  if (o == null || typeof o !== 'object') return false;
+  const before = meterFields(state);
   const c = num(o.correlation);
   if (c !== undefined) state.corr = clamp(c, -1, 1);
   const l = num(o.monoLoss);
@@ -111,6 +115,7 @@ export function applyMeters(state, o) {
     });
     if (a) state.bandGiven = a;
   }
+  return meterFields(state) !== before;
 }
 
 export function applyCorrelation(state, c) {

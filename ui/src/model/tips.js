@@ -1,5 +1,9 @@
 // Tooltip texts by data-bind key, and where the box goes.
 import { clamp, round } from './numbers.js';
+import { ASSIST_T } from './constants.js';
+
+// A margin as the menu shows it: "+0.30".
+const signed2 = (v) => '+' + v.toFixed(2);
 
 export const TIPS = {
   'glass.gonio': {
@@ -88,7 +92,10 @@ export const TIPS = {
   },
   'assist.intensity': {
     title: 'MARGIN',
-    body: 'How close to the floor ASSIST widens: MILD keeps the worst band at +0.40 · MODERATE +0.25 · AGGRESSIVE +0.12, right where the governor starts to hold.',
+    body:
+      'How close to the floor ASSIST widens: MILD keeps the worst band at ' + signed2(ASSIST_T.MILD) +
+      ' · MODERATE ' + signed2(ASSIST_T.MODERATE) + ' · AGGRESSIVE ' + signed2(ASSIST_T.AGGRESSIVE) +
+      ', right where the governor starts to hold.',
   },
   'help.tooltips': {
     title: 'TOOLTIPS',

@@ -24,7 +24,9 @@ export function buildBands(container) {
   const shade = container.querySelector('#shade');
 
   return {
-    update(m, monoBelow) {
+    // labels false holds each bar's number as it is (read-outs refresh less often
+    // than the bars move).
+    update(m, monoBelow, labels = true) {
       m.bands.forEach((band, i) => {
         const g = bar(i, band.corr, band.held);
         const it = items[i];
@@ -34,7 +36,7 @@ export function buildBands(container) {
         setStyle(it.b, 'background', g.fill);
         setStyle(it.edge, 'background', g.edge);
         toggleClass(it.b, 'bar-neg', band.corr < 0);
-        setText(it.val, signed(band.corr));
+        if (labels) setText(it.val, signed(band.corr));
         setStyle(it.val, 'top', g.labelTop + 'px');
         setStyle(it.val, 'color', g.labelColor);
         setStyle(it.held, 'opacity', band.held ? '1' : '0');

@@ -36,10 +36,27 @@ function writtenOf(e) {
   return w;
 }
 
+// The page's own count of what it draws: every real write, and every task (a
+// clock tick, a native call, an input event) that wrote anything, which is what
+// makes the web view render a frame. A page with nothing new to show counts none.
+export const drawn = { writes: 0, frames: 0 };
+let frameOpen = false;
+
+export function noteWrite() {
+  drawn.writes += 1;
+  if (frameOpen) return;
+  frameOpen = true;
+  drawn.frames += 1;
+  queueMicrotask(() => {
+    frameOpen = false;
+  });
+}
+
 function changed(e, key, v) {
   const w = writtenOf(e);
   if (w.has(key) && w.get(key) === v) return false;
   w.set(key, v);
+  noteWrite();
   return true;
 }
 
@@ -57,5 +74,7 @@ export function setAttr(e, name, v) {
 }
 
 export function toggleClass(e, cls, on) {
-  if (e.classList.contains(cls) !== on) e.classList.toggle(cls, on);
+  if (e.classList.contains(cls) === on) return;
+  e.classList.toggle(cls, on);
+  noteWrite();
 }

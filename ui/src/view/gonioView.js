@@ -2,6 +2,7 @@
 // bitmap to repaint instead of a couple of hundred elements to rebuild, and only
 // when what it pictures changes.
 import { cloudPoints, cloudMoves } from '../model/cloud.js';
+import { noteWrite } from './dom.js';
 
 const SIZE = 280;
 const TAU = 2 * Math.PI;
@@ -38,6 +39,7 @@ export function buildCloud(canvas) {
       if (key === last && !cloudMoves(drawnR, R)) return;
       last = key;
       drawnR = R;
+      noteWrite();
       ctx.setTransform(scale, 0, 0, scale, 0, 0);
       if (inked) ctx.clearRect(inked.x0, inked.y0, inked.x1 - inked.x0, inked.y1 - inked.y0);
       let box = null;

@@ -1,0 +1,208 @@
+// Draws every display from the page state. Owns what it last drew (per knob),
+// when the read-outs were last refreshed, the cloud's width, and whether a
+// hidden page has missed a redraw.
+import { MAXW, TRIM, NOTES } from '../model/constants.js';
+import { model } from '../model/guard.js';
+import {
+  worstReadout, lossReadout, widthReadout, overallReadout, safeStatus, auditionStatus,
+  widthText, trimText, monoBelowText, outputText, monoBelowCaption,
+} from '../model/readouts.js';
+import { segRing, segRingBi, monoBelowFraction } from '../model/knob.js';
+import { assistVisuals, glowShadow, assistLabel } from '../model/assist.js';
+import { TIPS } from '../model/tips.js';
+import { $, setText, setStyle, toggleClass } from '../view/dom.js';
+
+// Read-outs that meters change refresh at most this often, holding their value
+// in between; the bars and the cloud follow every call.
+export const READOUT_MS = 100;
+
+// Ring colours and read-out of each knob from its value.
+const KNOB_FACE = {
+  width: (v) => [segRing(v / MAXW), widthText(v)],
+  trimLow: (v) => [segRingBi(v, TRIM), trimText(v)],
+  trimMid: (v) => [segRingBi(v, TRIM), trimText(v)],
+  trimHigh: (v) => [segRingBi(v, TRIM), trimText(v)],
+  monoBelow: (v) => [segRing(monoBelowFraction(v)), monoBelowText(v)],
+  output: (v) => [segRingBi(v, 12), outputText(v)],
+};
+
+export function createDrawing(root, state, controls) {
+  const { knobs, bands, cloud, keyItems, pitchItems, marginItems } = controls;
+  const ro = {
+    grid: $('readouts'),
+    worst: $('ro-worst'), worstDot: $('ro-worst-dot'), worstSt: $('ro-worst-st'),
+    loss: $('ro-loss'), lossSt: $('ro-loss-st'),
+    width: $('ro-width'), widthSt: $('ro-width-st'),
+    overall: $('ro-overall'), overallSt: $('ro-overall-st'),
+  };
+  const safeSegs = $('safe-pill').querySelectorAll('.seg');
+  const audSegs = $('aud-pill').querySelectorAll('.seg');
+
+  function status(elt, r) {
+    setText(elt, r.text);
+    setStyle(elt, 'color', r.color);
+  }
+
+  const knobDrawn = {};
+  // A knob is redrawn only when its value or its ASSIST ring changes.
+  function drawKnob(key, ring) {
+    const v = state[key];
+    const drawn = knobDrawn[key];
+    if (drawn && drawn.v === v && drawn.ring === ring) return;
+    knobDrawn[key] = { v, ring };
+    const [colors, text] = KNOB_FACE[key](v);
+    knobs[key].update(colors, text, ring);
+  }
+
+  // What the page shows moves only while it can be seen; a hidden page catches
+  // up in one redraw when it is shown again.
+  const isHidden = () => document.visibilityState === 'hidden';
+  let missed = false;
+  // The cloud's width at the last full redraw, for redraws of the clock alone.
+  let cloudR = 0;
+
+  function drawCloud() {
+    cloud.update(state.cloudSeed, cloudR, state.audition);
+  }
+
+  // performance.now() of the last read-out refresh, and whether meters changed
+  // what they show since.
+  let readoutsAt = -Infinity;
+  let readoutsDue = false;
+
+  function drawReadouts(m) {
+    readoutsAt = performance.now();
+    readoutsDue = false;
+    const w = worstReadout(state, m);
+    setText(ro.worst, w.value);
+    status(ro.worstSt, w);
+    setStyle(ro.worstDot, 'background', w.color);
+    const l = lossReadout(m);
+    setText(ro.loss, l.value);
+    status(ro.lossSt, l);
+    const wr = widthReadout(state, m);
+    setText(ro.width, wr.value);
+    status(ro.widthSt, wr);
+    const o = overallReadout(m);
+    setText(ro.overall, o.value);
+    status(ro.overallSt, o);
+  }
+
+  // The read-outs (and the bars' numbers) that meters calls held back, once
+  // READOUT_MS has passed since the last refresh.
+  function flushReadouts() {
+    if (!readoutsDue || performance.now() - readoutsAt < READOUT_MS) return;
+    if (isHidden()) {
+      missed = true;
+      return;
+    }
+    const m = model(state);
+    drawReadouts(m);
+    bands.update(m, state.monoBelow, true);
+  }
+
+  function drawAssist(av) {
+    setStyle($('as-overlay'), 'opacity', String(av.overlay));
+    setStyle($('as-dot'), 'opacity', String(av.dot));
+    setStyle($('assist-split'), 'boxShadow', glowShadow(av.glow));
+  }
+
+  // A tick of the page clock changes only the cloud and the ASSIST animation.
+  function renderClock() {
+    if (isHidden()) {
+      missed = true;
+      return;
+    }
+    drawCloud();
+    const av = assistVisuals(state, Date.now());
+    drawKnob('width', av.rings);
+    drawKnob('output', av.rings);
+    drawAssist(av);
+  }
+
+  // A new cloud alone, for a clock tick while meters keep arriving.
+  function renderCloud() {
+    if (isHidden()) missed = true;
+    else drawCloud();
+  }
+
+  // fromMeters: a meters call's redraw, which leaves the cloud to the page clock
+  // and refreshes the read-outs at most every READOUT_MS.
+  function render(fromMeters = false) {
+    if (isHidden()) {
+      missed = true;
+      return;
+    }
+    missed = false;
+    const m = model(state);
+    const readouts = !fromMeters || performance.now() - readoutsAt >= READOUT_MS;
+    const now = Date.now();
+    const av = assistVisuals(state, now);
+
+    drawKnob('width', av.rings);
+    drawKnob('trimLow');
+    drawKnob('trimMid');
+    drawKnob('trimHigh');
+    drawKnob('monoBelow');
+    drawKnob('output', av.rings);
+
+    if (readouts) drawReadouts(m);
+    else readoutsDue = true;
+    toggleClass(ro.grid, 'stale', state.assist === 'set' && state.assistStale);
+
+    setText($('mb-caption'), monoBelowCaption(state.monoBelow));
+    bands.update(m, state.monoBelow, readouts);
+    cloudR = m.R;
+    if (!fromMeters) drawCloud();
+
+    toggleClass(safeSegs[0], 'lit', state.safe);
+    toggleClass(safeSegs[1], 'lit', !state.safe);
+    status($('safe-st'), safeStatus(state, m));
+    toggleClass(audSegs[0], 'lit', state.audition === 'MONO');
+    toggleClass(audSegs[1], 'lit', state.audition === 'DIFF');
+    status($('aud-st'), auditionStatus(state.audition));
+
+    setStyle($('matched-dot'), 'background', state.outMatch ? '#E2789C' : '#3d3d3d');
+    setStyle($('matched-on'), 'display', state.outMatch ? '' : 'none');
+
+    toggleClass($('tune-btn'), 'on', state.tuneOn);
+    setText($('tune-seg'), state.tuneOn ? 'ON' : 'OFF');
+    setText($('key-label'), NOTES[state.tuneKey]);
+    setText($('pitch-label'), state.pitch + ' Hz');
+    toggleClass($('key-btn'), 'dim', !state.tuneOn);
+    toggleClass($('pitch-btn'), 'dim', !state.tuneOn);
+    toggleClass($('key-list'), 'open', state.menuOpen === 'tuneKey');
+    toggleClass($('pitch-list'), 'open', state.menuOpen === 'pitch');
+    keyItems.forEach((b) => toggleClass(b, 'current', +b.dataset.key === state.tuneKey));
+    pitchItems.forEach((b) => toggleClass(b, 'current', +b.dataset.pitch === state.pitch));
+
+    setText($('as-label'), assistLabel(state.assist));
+    drawAssist(av);
+    toggleClass($('margin-list'), 'open', state.asMenu);
+    marginItems.forEach((b) => toggleClass(b, 'current', b.dataset.name === state.assistInt));
+
+    toggleClass($('btn-tips'), 'on', state.tooltips);
+    const tip = state.tooltips && state.tipKey != null ? TIPS[state.tipKey] : null;
+    const box = $('tip');
+    toggleClass(box, 'show', !!tip);
+    if (tip) {
+      setText($('tip-title'), tip.title);
+      setText($('tip-body'), tip.body);
+      // The anchor is measured from the root's outer edge; absolute positions
+      // start inside its border.
+      setStyle(box, 'left', state.tipX - root.clientLeft + 'px');
+      setStyle(box, 'top', state.tipY - root.clientTop + 'px');
+      setStyle(box, 'transform', state.tipBelow ? 'translate(-50%, 0)' : 'translate(-50%, -100%)');
+    }
+  }
+
+  // A page shown again after it missed redraws catches up at once.
+  function onVisibility() {
+    if (!isHidden() && missed) render();
+  }
+
+  return {
+    render, renderClock, renderCloud, flushReadouts, onVisibility,
+    readoutsPending: () => readoutsDue,
+  };
+}

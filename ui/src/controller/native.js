@@ -1,0 +1,54 @@
+// What the native side's calls (window.KR) do to the page. Owns whether the page
+// is live (a native side has sent meters) and when meters last changed anything.
+import {
+  applySetParam, applyMeters, applyCorrelation, applySetAssist, assistTarget,
+} from '../model/protocol.js';
+import { drawn } from '../view/dom.js';
+
+// Meters calls closer together than this carry the page clock's redraws.
+const METERS_GAP_MS = 100;
+
+// clockRunning: whether the page clock runs, reported with the draw counts.
+export function createNativeApi(state, render, assist, clockRunning) {
+  // Set for good by the first meters or correlation push from the native side.
+  let live = false;
+  // performance.now() of the last meters call that changed anything.
+  let metersAt = -Infinity;
+
+  const api = {
+    setParam(bind, value) {
+      if (applySetParam(state, bind, value)) render();
+    },
+    setMeters(o) {
+      live = true;
+      // Meters that change nothing draw nothing, and do not count as moving.
+      if (!applyMeters(state, o)) return;
+      metersAt = performance.now();
+      render(true);
+    },
+    setCorrelation(c) {
+      live = true;
+      applyCorrelation(state, c);
+      render();
+    },
+    setAssist(s) {
+      if (!applySetAssist(state, s)) return;
+      if (s === 'idle') assist.endedIdle();
+      render();
+    },
+    assistResult(o) {
+      const target = assistTarget(state, o);
+      if (target) assist.apply(target, true);
+    },
+    drawn() {
+      return { writes: drawn.writes, frames: drawn.frames, clock: clockRunning() };
+    },
+  };
+
+  return {
+    api,
+    isLive: () => live,
+    // Meters are arriving and changing things, as they do while music plays.
+    metersMoving: () => live && performance.now() - metersAt < METERS_GAP_MS,
+  };
+}
