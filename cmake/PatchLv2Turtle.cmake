@@ -2,7 +2,8 @@
 # Turtle files. It mends what LV2 validators flag in the generated descriptions,
 # without changing what a host loads:
 #  - the plug-in is also declared a doap:Project, the domain of doap:maintainer/release;
-#  - ui:noUserResize is a feature, not extension data; opts:interface is extension data;
+#  - ui:noUserResize is a feature, not extension data, and only for an editor the user
+#    cannot resize; opts:interface is extension data;
 #  - the plug-in's class is spatial, like its VST3 category;
 #  - the property a factory preset's state holds (the program number) is declared.
 # The factory presets the framework writes into manifest.ttl stay as written.
@@ -23,10 +24,14 @@ if(at GREATER -1)
     string(SUBSTRING "${ui}" ${at} -1 tail)
     # opts:interface is extension data (declared there already), not a feature.
     string(REPLACE "\t\topts:interface ,\n" "" tail "${tail}")
-    # ui:noUserResize is a feature, not extension data.
+    # ui:noUserResize is a feature, not extension data; it is declared only for an
+    # editor the user cannot resize (the framework then lists ui:noUserResize rather
+    # than ui:resize among the optional features).
     if(head MATCHES "\t\tui:noUserResize ,\n")
         string(REPLACE "\t\tui:noUserResize ,\n" "" head "${head}")
-        string(REPLACE "lv2:optionalFeature\n" "lv2:optionalFeature\n\t\tui:noUserResize ,\n" tail "${tail}")
+        if(NOT tail MATCHES "\t\tui:resize ,\n")
+            string(REPLACE "lv2:optionalFeature\n" "lv2:optionalFeature\n\t\tui:noUserResize ,\n" tail "${tail}")
+        endif()
     endif()
     set(ui "${head}${tail}")
 endif()

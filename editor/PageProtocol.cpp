@@ -1,5 +1,6 @@
 #include "editor/PageProtocol.h"
 #include "engine/BandLayout.h"
+#include "plugin/EditorSize.h"
 
 #include <charconv>
 #include <cmath>
@@ -9,13 +10,22 @@
 namespace orvane::page
 {
 
-const char* const embedFixScript =
-    "if(!document.getElementById('kr-embedfix')){var st=document.createElement('style');st.id='kr-embedfix';"
-    "st.textContent='html,body{margin:0!important;padding:0!important;overflow:hidden!important;background:#000!important;}"
-    "::-webkit-scrollbar{width:0!important;height:0!important;display:none!important;}:focus{outline:none!important;}"
-    "#ov-root{position:fixed!important;left:0!important;top:0!important;width:100%!important;height:100%!important;"
-    "margin:0!important;transform:none!important;border-radius:0!important;box-shadow:none!important;clip-path:none!important;}';"
-    "(document.head||document.documentElement).appendChild(st);}var dr=document.querySelector('[data-demo-only]');if(dr)dr.remove();";
+// At the design size the root simply fills the window, as it always did. At any
+// other size the root keeps the design's layout and is scaled to the window, so the
+// page fits it whatever scale the web view's toolkit took from the desktop.
+const juce::String embedFixScript = juce::String (
+                                        "if(!document.getElementById('kr-embedfix')){var st=document.createElement('style');st.id='kr-embedfix';"
+                                        "st.textContent='html,body{margin:0!important;padding:0!important;overflow:hidden!important;background:#000!important;}"
+                                        "::-webkit-scrollbar{width:0!important;height:0!important;display:none!important;}:focus{outline:none!important;}"
+                                        "#ov-root{position:fixed!important;left:0!important;top:0!important;width:100%!important;height:100%!important;"
+                                        "margin:0!important;transform:none!important;transform-origin:0 0!important;border-radius:0!important;box-shadow:none!important;clip-path:none!important;}';"
+                                        "(document.head||document.documentElement).appendChild(st);addEventListener('resize',function(){window.__krFit();});}"
+                                        "window.__krFit=function(){var r=document.getElementById('ov-root');if(!r)return;var s=r.style,w=innerWidth,h=innerHeight,W=")
+    + juce::String (kr::editor_size::designWidth) + ",H=" + juce::String (kr::editor_size::designHeight)
+    + ";if(Math.abs(w-W)<=1&&Math.abs(h-H)<=1){s.removeProperty('transform');s.removeProperty('width');s.removeProperty('height');return;}"
+      "var z=Math.min(w/W,h/H);s.setProperty('transform','scale('+z+')','important');"
+      "s.setProperty('width',w/z+'px','important');s.setProperty('height',h/z+'px','important');};window.__krFit();"
+      "var dr=document.querySelector('[data-demo-only]');if(dr)dr.remove();";
 
 const char* const bridgeScript =
     "if(window.KR){window.KR.onParam=function(b,v){window.__JUCE__.backend.emitEvent('krparam',{bind:b,value:v});};}"

@@ -69,8 +69,9 @@ static_assert (everyRowNamesAParameter());
 // each time it has loaded and installed window.KR.
 inline constexpr const char* readyBind = "page.ready";
 
-// Fits the page to the editor's window; adds its style element only once per document.
-extern const char* const embedFixScript;
+// Fits the page to the editor's window, at any size the window has; adds its style
+// element and its resize handler only once per document.
+extern const juce::String embedFixScript;
 // Connects KR.onParam to the native "krparam" event and disables window.open.
 extern const char* const bridgeScript;
 

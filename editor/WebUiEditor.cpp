@@ -1,4 +1,5 @@
 #include "editor/WebUiEditor.h"
+#include "editor/DesktopScale.h"
 
 #include <BinaryData.h>
 
@@ -29,7 +30,12 @@ WebUiEditor::WebUiEditor (kr::ViewModel& m, juce::AudioProcessor& p)
         model.parameterState().addParameterListener (binds[(size_t) row].paramId, this);
 
     setWantsKeyboardFocus (false);
-    setSize (width, height);
+    desktopScale = orvane::desktop::scaleOf (orvane::desktop::currentHints());
+    setResizable (true, false);
+    getConstrainer()->setFixedAspectRatio ((double) kr::editor_size::designWidth / kr::editor_size::designHeight);
+    updateUnitScale();
+    applyScale (model.editorScale());
+    sizeWatch.startTimer (sizeWatchMs);
     lastAnswerCount = model.assistStatus().answerCount;
     startTimer (tickMs);
 }
@@ -94,6 +100,57 @@ void WebUiEditor::resized()
 {
     if (browser != nullptr)
         browser->setBounds (0, 0, getWidth(), getHeight());
+
+    // A size the user or the host chose is kept with the state.
+    if (! applyingSize && getWidth() > 0)
+    {
+        model.setEditorScale (getWidth() / (kr::editor_size::designWidth * unitScale));
+        appliedScale = model.editorScale();
+    }
+}
+
+void WebUiEditor::setScaleFactor (float newScale)
+{
+    juce::AudioProcessorEditor::setScaleFactor (newScale);
+    hostScale = newScale;
+    updateUnitScale();
+    applyScale (appliedScale);
+}
+
+void WebUiEditor::followStoredSize()
+{
+    if (! juce::approximatelyEqual (model.editorScale(), appliedScale))
+        applyScale (model.editorScale());
+}
+
+void WebUiEditor::updateUnitScale()
+{
+    // A host that scales the editor has taken the desktop's scale into account;
+    // otherwise the editor asks for what the framework's own display scale (1 in a
+    // plug-in on Linux, the whole-pixel desktop scale in a stand-alone program under
+    // a window manager) leaves out.
+    if (! juce::approximatelyEqual (hostScale, 1.0))
+    {
+        unitScale = 1.0;
+        return;
+    }
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    const auto frameworkScale = display != nullptr && display->scale > 0.0 ? display->scale : 1.0;
+    unitScale = desktopScale / frameworkScale;
+}
+
+void WebUiEditor::applyScale (double userScale)
+{
+    namespace size = kr::editor_size;
+    const auto scale = size::usableScale (userScale).value_or (size::defaultScale);
+    const auto pixels = [this] (int design, double share)
+    { return juce::roundToInt (design * share * unitScale); };
+
+    const juce::ScopedValueSetter<bool> own (applyingSize, true);
+    setResizeLimits (pixels (size::designWidth, size::minScale), pixels (size::designHeight, size::minScale),
+        pixels (size::designWidth, size::maxScale), pixels (size::designHeight, size::maxScale));
+    setSize (pixels (size::designWidth, scale), pixels (size::designHeight, scale));
+    appliedScale = scale;
 }
 
 std::optional<juce::WebBrowserComponent::Resource> WebUiEditor::provide (const juce::String& path)

@@ -5,6 +5,7 @@
 
 #include "editor/PageProtocol.h"
 #include "editor/WebViewFallback.h"
+#include "plugin/EditorSize.h"
 #include "plugin/ViewModel.h"
 
 #include <array>
@@ -22,8 +23,9 @@ public:
     using Bind = orvane::page::Bind;
     static constexpr const auto& binds = orvane::page::binds;
 
-    static constexpr int width = 1024, height = 600;
     static constexpr int tickMs = 33;
+    // How often an open editor looks for a size a restored state brought.
+    static constexpr int sizeWatchMs = 250;
     static constexpr int pageRequestTick = 15;
     static constexpr int lastScriptTick = 59;
     static constexpr int lastFullPushTick = 30;
@@ -38,6 +40,9 @@ public:
     ~WebUiEditor() override;
 
     void resized() override;
+    // The host's own scale (VST3's content scale, LV2's scale factor); the framework
+    // applies it as a transform, and the editor then leaves the desktop's scale to it.
+    void setScaleFactor (float newScale) override;
     void timerCallback() override;
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
@@ -66,10 +71,20 @@ public:
     int getTicks() const noexcept { return ticks; }
     bool hasOpenGesture (const juce::String& paramId) const;
     bool isPageConfirmed() const noexcept { return pageConfirmed; }
+    // Editor pixels per design pixel at the design size: the desktop's scale, less
+    // what the framework and the host apply already.
+    double getUnitScale() const noexcept { return unitScale; }
+    // Takes the size a restored state brought, if it differs from the one shown;
+    // the editor's watch calls it every sizeWatchMs.
+    void followStoredSize();
 
 private:
     void visibilityChanged() override;
     void parentHierarchyChanged() override;
+
+    // Sets the size limits and the size for a share of the design size.
+    void applyScale (double userScale);
+    void updateUnitScale();
 
     juce::WebBrowserComponent::Options makeOptions();
     void createBrowserWhenShowing();
@@ -109,6 +124,16 @@ private:
     // An ASSIST outcome was sent before the page had said it was ready, so the page
     // may never have seen it; the editor has left its application to the page.
     bool outcomePending = false;
+
+    double desktopScale = 1.0; // device pixels per pixel, as the desktop asks
+    double hostScale = 1.0;
+    double unitScale = 1.0;
+    // The share of the design size last applied or stored; a restored state that
+    // differs is applied by the watch.
+    double appliedScale = kr::editor_size::defaultScale;
+    bool applyingSize = false;
+    juce::TimedCallback sizeWatch { [this]
+        { followStoredSize(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WebUiEditor)
 };

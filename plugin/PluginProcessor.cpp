@@ -82,14 +82,16 @@ juce::AudioProcessorEditor* OrvaneProcessor::createEditor()
 
 void OrvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    orvane::writeState (params, comparison(), destData);
+    orvane::writeState (params, comparison(), { editorScale.load (std::memory_order_relaxed) }, destData);
 }
 
 void OrvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     kr::Comparison loaded;
-    if (! orvane::readState (params, data, sizeInBytes, loaded))
+    const auto view = orvane::readState (params, data, sizeInBytes, loaded);
+    if (! view.has_value())
         return;
+    editorScale.store (view->editorScale, std::memory_order_relaxed);
     const juce::ScopedLock lock (comparisonLock);
     activeSlot = loaded.active;
     inactiveSlot = loaded.slot (kr::otherSlot (loaded.active));
@@ -206,6 +208,12 @@ juce::Result OrvaneProcessor::View::loadUserPreset (const juce::String& name)
     if (result.wasOk())
         processor.parameters.apply (settings);
     return result;
+}
+
+void OrvaneProcessor::View::setEditorScale (double scale)
+{
+    if (const auto usable = kr::editor_size::usableScale (scale))
+        processor.editorScale.store (*usable, std::memory_order_relaxed);
 }
 
 kr::ViewModel::AssistStatus OrvaneProcessor::View::assistStatus() const

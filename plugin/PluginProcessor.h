@@ -7,6 +7,7 @@
 #include "engine/OutputGuard.h"
 #include "plugin/AssistRun.h"
 #include "plugin/Comparison.h"
+#include "plugin/EditorSize.h"
 #include "plugin/ParameterIds.h"
 #include "plugin/Parameters.h"
 #include "plugin/UserPresets.h"
@@ -113,6 +114,9 @@ private:
     juce::CriticalSection comparisonLock;
     kr::AbSlot activeSlot = kr::AbSlot::a;
     kr::Settings inactiveSlot = kr::defaultSettings();
+    // The editor's last size, of its design size; saved with the state. A host may
+    // save or restore the state on a thread of its own.
+    std::atomic<double> editorScale { kr::editor_size::defaultScale };
 
     // The editor's view of this processor: delegations to the members above.
     class View final : public kr::ViewModel
@@ -130,6 +134,8 @@ private:
         void startAssist() override { processor.assistRun.startAssist(); }
         void cancelAssist() override { processor.assistRun.cancel(); }
         void applyAssistAnswer() override;
+        double editorScale() const override { return processor.editorScale.load (std::memory_order_relaxed); }
+        void setEditorScale (double scale) override;
 
         juce::StringArray factoryPresetNames() const override;
         int factoryPreset() const override { return processor.program.load(); }

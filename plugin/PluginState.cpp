@@ -4,8 +4,10 @@
 #include "plugin/SafeXml.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace orvane
@@ -16,6 +18,8 @@ const juce::Identifier paramType { "PARAM" };
 const juce::Identifier idKey { "id" };
 const juce::Identifier valueKey { "value" };
 const juce::Identifier versionKey { "stateVersion" };
+const juce::Identifier editorType { "EDITOR" };
+const juce::Identifier scaleKey { "scale" };
 
 constexpr juce::uint32 blobMagic = 0x21324356; // "VC2!"
 
@@ -167,6 +171,35 @@ SavedComparison takeComparison (juce::ValueTree& tree, const juce::AudioProcesso
     return saved;
 }
 
+// The whole text as one number, in the POSIX form the writer uses; nothing for any
+// other text.
+std::optional<double> parseNumber (const juce::String& text)
+{
+    const auto utf8 = text.trim().toStdString();
+    double value = 0.0;
+    const auto* end = utf8.data() + utf8.size();
+    const auto result = std::from_chars (utf8.data(), end, value);
+    if (utf8.empty() || result.ec != std::errc() || result.ptr != end)
+        return std::nullopt;
+    return value;
+}
+
+// Takes the view state out of the tree, so the parameter state never carries it:
+// the first editor element's scale, clamped to the limits; the design size when
+// there is none or its scale is no number.
+ViewState takeViewState (juce::ValueTree& tree)
+{
+    ViewState view;
+    if (const auto editor = tree.getChildWithName (editorType); editor.isValid())
+        if (const auto scale = parseNumber (editor.getProperty (scaleKey).toString()))
+            view.editorScale = kr::editor_size::usableScale (*scale).value_or (view.editorScale);
+
+    for (int i = tree.getNumChildren(); --i >= 0;)
+        if (tree.getChild (i).hasType (editorType))
+            tree.removeChild (i, nullptr);
+    return view;
+}
+
 } // namespace
 
 void setInTree (juce::ValueTree& tree, const juce::String& paramId, float value)
@@ -186,7 +219,8 @@ void setInTree (juce::ValueTree& tree, const juce::String& paramId, float value)
     tree.appendChild (child, nullptr);
 }
 
-void writeState (juce::AudioProcessorValueTreeState& params, const kr::Comparison& comparison, juce::MemoryBlock& dest)
+void writeState (juce::AudioProcessorValueTreeState& params, const kr::Comparison& comparison, const ViewState& view,
+    juce::MemoryBlock& dest)
 {
     auto copy = params.copyState(); // flushes the live values and deep-copies under the state's lock
     copy.setProperty (versionKey, stateVersion, nullptr);
@@ -203,21 +237,26 @@ void writeState (juce::AudioProcessorValueTreeState& params, const kr::Compariso
     setInTree (copy, ids::assistRun, 0.0f);
     writeComparison (copy, comparison);
 
+    juce::ValueTree editor { editorType };
+    editor.setProperty (scaleKey, kr::editor_size::usableScale (view.editorScale).value_or (kr::editor_size::defaultScale), nullptr);
+    copy.appendChild (editor, nullptr);
+
     if (auto xml = copy.createXml())
         juce::AudioProcessor::copyXmlToBinary (*xml, dest);
 }
 
-bool readState (juce::AudioProcessorValueTreeState& params, const void* data, int sizeInBytes, kr::Comparison& comparison)
+std::optional<ViewState> readState (juce::AudioProcessorValueTreeState& params, const void* data, int sizeInBytes, kr::Comparison& comparison)
 {
     auto xml = parseBlob (data, sizeInBytes);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (params.state.getType().toString()))
-        return false;
+        return std::nullopt;
 
     auto tree = juce::ValueTree::fromXml (*xml);
     if (! tree.isValid())
-        return false;
+        return std::nullopt;
 
     keepFirstOfRepeatedAttributes (tree);
+    const auto view = takeViewState (tree);
     keepOneUsableChildPerParameter (tree, params);
 
     const bool versionOne = (int) tree.getProperty (versionKey, 1) <= 1;
@@ -256,6 +295,6 @@ bool readState (juce::AudioProcessorValueTreeState& params, const void* data, in
         other[(size_t) i] = saved.inactive[(size_t) i].value_or (live[(size_t) i]);
     }
     comparison = loaded;
-    return true;
+    return view;
 }
 } // namespace orvane

@@ -11,8 +11,8 @@ namespace kr
 
 // Everything a view of the plug-in (the editor) may use of the processor, and
 // nothing more: the parameters, the latest meters, the ASSIST run's status and
-// the means to start and cancel a run, the presets and the A/B comparison. All
-// calls are made on the message thread.
+// the means to start and cancel a run, the presets, the A/B comparison and the
+// editor's saved size. All calls are made on the message thread.
 class ViewModel
 {
 public:
@@ -69,6 +69,12 @@ public:
     // and after a preset load or an A/B switch and restores either in one step.
     virtual Comparison comparison() const = 0;
     virtual void restoreComparison (const Comparison& state) = 0;
+
+    // The editor's size as a share of its design size (kr::editor_size), which the
+    // processor keeps with the saved state. The setter clamps to the limits and
+    // ignores a value that is no number.
+    virtual double editorScale() const = 0;
+    virtual void setEditorScale (double scale) = 0;
 };
 
 } // namespace kr

@@ -96,6 +96,8 @@ struct FakeModel final : kr::ViewModel
     void startAssist() override { status.listening = true; }
     void cancelAssist() override { status.listening = false; }
     void applyAssistAnswer() override { ++applied; }
+    double editorScale() const override { return scale; }
+    void setEditorScale (double s) override { scale = kr::editor_size::usableScale (s).value_or (scale); }
 
     // Presets and A/B are the real model's.
     juce::StringArray factoryPresetNames() const override { return real.factoryPresetNames(); }
@@ -124,6 +126,7 @@ struct FakeModel final : kr::ViewModel
     AssistStatus status;
     kr::ViewModel& real;
     int applied = 0;
+    double scale = kr::editor_size::defaultScale;
 };
 
 bool isPush (const juce::String& js) { return js.startsWith ("if(window.KR&&KR.setParam){"); }
@@ -203,13 +206,77 @@ protected:
 };
 } // namespace
 
-TEST_F (EditorBridge, FixedSizeWithoutHostResizing)
+TEST_F (EditorBridge, OpensAtTheStoredShareOfTheDesignSizeTimesTheDesktopsScale)
 {
-    EXPECT_EQ (editor->getWidth(), 1024);
-    EXPECT_EQ (editor->getHeight(), 600);
-    EXPECT_FALSE (editor->isResizable());
+    namespace size = kr::editor_size;
+    const auto unit = editor->getUnitScale();
+    ASSERT_GE (unit, 1.0) << "no display here: only the environment can ask for more";
+    const auto px = [unit] (int design, double share)
+    { return juce::roundToInt (design * share * unit); };
+
+    EXPECT_EQ (editor->getWidth(), px (size::designWidth, 1.0));
+    EXPECT_EQ (editor->getHeight(), px (size::designHeight, 1.0));
+    EXPECT_TRUE (editor->isResizable());
     // No display here: the web view is made only once the editor is on screen.
     EXPECT_EQ (editor->getBrowser(), nullptr);
+
+    // A state that brought another size, with the editor open and again at opening.
+    fake.scale = 1.5;
+    makeEditor (fake);
+    EXPECT_EQ (editor->getWidth(), px (size::designWidth, 1.5));
+    EXPECT_EQ (editor->getHeight(), px (size::designHeight, 1.5));
+    fake.scale = 0.75;
+    editor->followStoredSize();
+    EXPECT_EQ (editor->getWidth(), px (size::designWidth, 0.75));
+    EXPECT_EQ (editor->getHeight(), px (size::designHeight, 0.75));
+    EXPECT_DOUBLE_EQ (fake.scale, 0.75) << "applying the stored size must not store another";
+}
+
+TEST_F (EditorBridge, AHostResizeKeepsTheAspectAndTheLimitsAndIsStored)
+{
+    namespace size = kr::editor_size;
+    makeEditor (fake);
+    const auto unit = editor->getUnitScale();
+    const auto px = [unit] (int design, double share)
+    { return juce::roundToInt (design * share * unit); };
+
+    struct Case
+    {
+        const char* what;
+        juce::Rectangle<int> asked;
+        double share;
+    };
+    const Case cases[] = {
+        { "larger", { px (size::designWidth, 1.25), px (size::designHeight, 1.25) }, 1.25 },
+        { "past the largest", { px (size::designWidth, 3.0), px (size::designHeight, 3.0) }, size::maxScale },
+        { "below the smallest", { px (size::designWidth, 0.5), px (size::designHeight, 0.5) }, size::minScale },
+        { "wider than the design", { px (size::designWidth, 1.5), px (size::designHeight, 1.0) }, -1.0 },
+    };
+    for (const auto& c : cases)
+    {
+        editor->setBoundsConstrained (c.asked);
+        const auto w = editor->getWidth(), h = editor->getHeight();
+        EXPECT_NEAR ((double) w / h, (double) size::designWidth / size::designHeight, 0.005) << c.what;
+        if (c.share > 0.0)
+        {
+            EXPECT_NEAR (w, px (size::designWidth, c.share), 1) << c.what;
+            EXPECT_NEAR (fake.scale, c.share, 0.002) << c.what;
+        }
+        EXPECT_NEAR (fake.scale, w / (size::designWidth * unit), 1e-9) << c.what << ": the shown size is the stored one";
+    }
+}
+
+TEST_F (EditorBridge, AHostScaleReplacesTheDesktopsScale)
+{
+    namespace size = kr::editor_size;
+    fake.scale = 1.25;
+    makeEditor (fake);
+    editor->setScaleFactor (2.0f);
+    EXPECT_DOUBLE_EQ (editor->getUnitScale(), 1.0);
+    EXPECT_EQ (editor->getWidth(), juce::roundToInt (size::designWidth * 1.25));
+    EXPECT_EQ (editor->getHeight(), juce::roundToInt (size::designHeight * 1.25));
+    EXPECT_EQ (editor->getTransform(), juce::AffineTransform::scale (2.0f));
+    EXPECT_DOUBLE_EQ (fake.scale, 1.25);
 }
 
 TEST_F (EditorBridge, StartupSchedule)

@@ -375,3 +375,15 @@ TEST (Provider, TheEmbeddedDocumentIsTheWholePage)
     EXPECT_TRUE (page.trimEnd().endsWithIgnoreCase ("</html>"));
     EXPECT_TRUE (page.contains ("id=\"ov-root\""));
 }
+
+TEST (EmbedFix, ThePageTestsApplyTheScriptTheEditorSends)
+{
+    const auto harness = juce::File (ORVANE_PAGE_HARNESS).loadFileAsString();
+    ASSERT_TRUE (harness.isNotEmpty());
+    // The harness holds it as a double-quoted literal, so the script has no character
+    // such a literal would need to escape.
+    EXPECT_FALSE (orvane::page::embedFixScript.containsAnyOf ("\"\\\n"));
+    EXPECT_TRUE (harness.contains ("\"" + orvane::page::embedFixScript + "\""))
+        << "page-harness.mjs must hold this exact script:\n"
+        << orvane::page::embedFixScript;
+}

@@ -15,13 +15,17 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include "WindowTestApp.h"
+#include "XScreen.h"
+#include "editor/DesktopScale.h"
 #include "editor/WebUiEditor.h"
 #include "editor/WebViewFallback.h"
+#include "plugin/EditorSize.h"
 #include "plugin/PluginProcessor.h"
 
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <dlfcn.h>
 #include <functional>
 #include <memory>
@@ -167,6 +171,103 @@ int refusedLibraryOpens()
     if (auto count = reinterpret_cast<Count> (dlsym (RTLD_DEFAULT, "orvane_refused_dlopen_count")))
         return count();
     return -1;
+}
+
+// Desktops scaled as GNOME and KDE scale them on X11, through the XSETTINGS daemon,
+// the X resources and the toolkit's environment.
+struct ScaleCase
+{
+    const char* name;
+    double scale;
+    const char* xsettings; // the daemon's configuration
+    const char* resources; // the X resources
+    const char* gdkScale; // GDK_SCALE, or none
+};
+
+const ScaleCase scaleCases[] = {
+    { "desktop at 100 %", 1.0, "Gdk/WindowScalingFactor 1\nXft/DPI 98304\n", "", nullptr },
+    { "desktop at 150 % (whole-pixel scale 1, Xft/DPI 144)", 1.5, "Gdk/WindowScalingFactor 1\nXft/DPI 147456\n", "", nullptr },
+    { "desktop at 200 % (Gdk/WindowScalingFactor 2, Xft/DPI 192)", 2.0, "Gdk/WindowScalingFactor 2\nXft/DPI 196608\n", "", nullptr },
+    { "desktop at 200 % (Xft.dpi resource 192, GDK_SCALE=2)", 2.0, "", "Xft.dpi:\t192\n", "2" },
+};
+
+// The page's root against the window: it must fill it exactly, no more, no less.
+const char* const fitJs = R"JS(
+(function(){
+  var r=document.getElementById('ov-root');var b=r?r.getBoundingClientRect():null;
+  return JSON.stringify({root:b?[b.left,b.top,b.width,b.height]:null,view:[innerWidth,innerHeight],dpr:devicePixelRatio,
+    layout:r?[r.offsetWidth,r.offsetHeight]:null});
+})()
+)JS";
+
+bool fills (const juce::var& v)
+{
+    auto* root = v["root"].getArray();
+    auto* view = v["view"].getArray();
+    if (root == nullptr || view == nullptr || root->size() != 4 || view->size() != 2)
+        return false;
+    return std::abs ((double) (*root)[0]) < 0.5 && std::abs ((double) (*root)[1]) < 0.5
+        && std::abs ((double) (*root)[2] - (double) (*view)[0]) < 1.0 && std::abs ((double) (*root)[3] - (double) (*view)[1]) < 1.0;
+}
+
+// The centre of the OUTPUT knob, in the page's pixels.
+const char* const outputKnobJs = R"JS(
+(function(){
+  var e=document.querySelector('.knob[data-bind="output"] .knob-face');var b=e?e.getBoundingClientRect():null;
+  return JSON.stringify({x:b?b.left+b.width/2:-1,y:b?b.top+b.height/2:-1});
+})()
+)JS";
+
+// Share of pixels that differ visibly (by more than an eighth of the range in a channel).
+double differentShare (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds() || a.isNull())
+        return 1.0;
+    const juce::Image::BitmapData pa (a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData pb (b, juce::Image::BitmapData::readOnly);
+    long different = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto ca = pa.getPixelColour (x, y), cb = pb.getPixelColour (x, y);
+            const auto d = std::max ({ std::abs (ca.getRed() - cb.getRed()), std::abs (ca.getGreen() - cb.getGreen()),
+                std::abs (ca.getBlue() - cb.getBlue()) });
+            different += d > 32 ? 1 : 0;
+        }
+    return (double) different / ((double) a.getWidth() * a.getHeight());
+}
+
+// At most this share may differ between the page at a scale, brought back to the
+// design size, and the page at 100 %: resampling and the web view's zoomed text
+// move edges (about 2 % of the pixels), nothing more. A page drawn twice as large
+// or cut at its right third differs in over 20 %.
+constexpr double maxDifferentShare = 0.05;
+
+// How sharp a picture is: the mean squared step in brightness between neighbours.
+// A stretched bitmap spreads every edge over several pixels of smaller steps.
+double edgeEnergy (const juce::Image& image)
+{
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    const auto at = [&pixels] (int x, int y)
+    { return (double) pixels.getPixelColour (x, y).getPerceivedBrightness() * 255.0; };
+    double sum = 0.0;
+    for (int y = 0; y + 1 < image.getHeight(); ++y)
+        for (int x = 0; x + 1 < image.getWidth(); ++x)
+        {
+            const auto c = at (x, y), dx = at (x + 1, y) - c, dy = at (x, y + 1) - c;
+            sum += dx * dx + dy * dy;
+        }
+    return sum / ((double) image.getWidth() * image.getHeight());
+}
+
+// The page drawn at the device's resolution is this much sharper than the page at
+// 100 % stretched to the same size (measured: over twice at 150 % and 200 %).
+constexpr double minSharpnessOverStretched = 1.5;
+
+juce::Image toDesignSize (const juce::Image& image)
+{
+    return image.rescaled (kr::editor_size::designWidth, kr::editor_size::designHeight, juce::Graphics::highResamplingQuality)
+        .convertedToFormat (juce::Image::RGB);
 }
 } // namespace
 
@@ -555,6 +656,234 @@ private:
 
         for (const auto& c : startCases)
             addStartCase (c);
+
+        for (const auto& c : scaleCases)
+            addScaleCase (c);
+        addResizeSteps();
+    }
+
+    void closeEditor()
+    {
+        window.reset();
+        editor = nullptr; // the test's clock may still run
+    }
+
+    // Sets the desktop's scale the way the desktop does, for the editors opened next.
+    void setDesktop (const ScaleCase& c)
+    {
+        juce::File (conf).replaceWithText (c.xsettings);
+        kill ((pid_t) daemon, SIGHUP);
+        screen.setResources (c.resources);
+        if (c.gdkScale != nullptr)
+            setenv ("GDK_SCALE", c.gdkScale, 1);
+        else
+            unsetenv ("GDK_SCALE");
+    }
+
+    // The framework has seen what the daemon now says.
+    static bool desktopSays (const ScaleCase& c)
+    {
+        return juce::approximatelyEqual (orvane::desktop::scaleOf (orvane::desktop::currentHints()), c.scale);
+    }
+
+    // The editor opened on a desktop scaled by s: the window is the design size
+    // times s, the page fills it, looks as it does at 100 % and takes the pointer
+    // where it draws its controls.
+    void addScaleCase (const ScaleCase& c)
+    {
+        steps.push_back ({ c.name, 30000, [this, &c]
+            {
+                if (conf.isEmpty() || daemon <= 0)
+                {
+                    lastAnswer = "no XSETTINGS daemon: run through tests/editor/scaled-desktop.sh";
+                    return false;
+                }
+                if (scaling.name != c.name)
+                {
+                    scaling = {};
+                    scaling.name = c.name;
+                    closeEditor();
+                    setDesktop (c);
+                    // OUTPUT at 0 dB, where a drag upwards has room to move it.
+                    processor->params.getParameter (ids::output)->setValueNotifyingHost (0.5f);
+                }
+                if (! scaling.opened)
+                {
+                    if (! desktopSays (c))
+                    {
+                        const auto h = orvane::desktop::currentHints();
+                        lastAnswer = "the desktop does not say " + juce::String (c.scale) + " yet: factor "
+                            + juce::String (h.windowScalingFactor.value_or (-1)) + ", Xft/DPI " + juce::String (h.xftDpi.value_or (-1))
+                            + ", GDK_SCALE '" + h.gdkScale + "', resources '" + h.resources + "'";
+                        return false;
+                    }
+                    openEditor (true);
+                    scaling.opened = true;
+                }
+                const auto want = juce::Rectangle<int> (juce::roundToInt (kr::editor_size::designWidth * c.scale),
+                    juce::roundToInt (kr::editor_size::designHeight * c.scale));
+                lastAnswer = "editor " + editor->getScreenBounds().toString() + ", page " + lastAnswer;
+                if (editor->getScreenBounds().withZeroOrigin() != want || ! editor->isPageConfirmed())
+                    return false;
+                return ask (fitJs, [] (const juce::var& v)
+                    { return fills (v); });
+            },
+            true });
+
+        steps.push_back ({ "  the page brought back to 100 % looks as it does at 100 %", 10000, [this, &c]
+            {
+                const auto now = juce::Time::getMillisecondCounter();
+                if (scaling.shotAtMs == 0)
+                {
+                    // The goniometer's cloud moves with the page's clock; the pointer
+                    // must not hover a control and raise its tooltip.
+                    editor->getBrowser()->evaluateJavascript ("(function(){var s=document.createElement('style');"
+                                                              "s.textContent='#cloud{visibility:hidden!important}';document.head.appendChild(s);})()");
+                    screen.moveTo ({ 2590, 1490 });
+                    scaling.shotAtMs = now;
+                    return false;
+                }
+                if (now - scaling.shotAtMs < 1000)
+                    return false;
+
+                const auto seen = screen.capture (editor->getScreenBounds());
+                const auto shot = toDesignSize (seen);
+                const auto name = "editor-at-" + juce::String (juce::roundToInt (c.scale * 100));
+                const auto file = juce::File (ORVANE_SCREENSHOT_FILE).getSiblingFile (name + ".png");
+                saveImage (seen, file.getSiblingFile (name + "-as-seen.png"));
+                saveImage (shot, file);
+
+                if (reference.isNull())
+                {
+                    reference = shot;
+                    referenceAsSeen = seen;
+                    // The tolerance must fail the faults it is there for: a page drawn
+                    // twice as large (its top-left quarter shown) and one cut at the right.
+                    const auto doubled = toDesignSize (reference.getClippedImage ({ 0, 0, 512, 300 }));
+                    auto cut = reference.createCopy();
+                    cut.clear ({ 683, 0, 341, 600 }, juce::Colours::black);
+                    const auto doubledShare = differentShare (reference, doubled), cutShare = differentShare (reference, cut);
+                    lastAnswer = "doubled page differs by " + juce::String (doubledShare, 3) + ", cut page by " + juce::String (cutShare, 3);
+                    std::printf ("  note: %s\n", lastAnswer.toRawUTF8());
+                    return doubledShare > maxDifferentShare && cutShare > maxDifferentShare;
+                }
+                const auto share = differentShare (reference, shot);
+                const auto stretched = referenceAsSeen.rescaled (seen.getWidth(), seen.getHeight(), juce::Graphics::highResamplingQuality);
+                const auto sharpness = edgeEnergy (seen) / edgeEnergy (stretched);
+                lastAnswer = juce::String (share, 4) + " of the pixels differ, " + juce::String (sharpness, 2)
+                    + " times as sharp as the page at 100 % stretched; see " + file.getFullPathName();
+                if (share > maxDifferentShare || sharpness < minSharpnessOverStretched)
+                    return false;
+                std::printf ("  note: %.4f of the pixels differ from the page at 100 %% (at most %.2f); %.2f times as sharp as it "
+                             "stretched (at least %.1f)\n",
+                    share, maxDifferentShare, sharpness, minSharpnessOverStretched);
+                return true;
+            } });
+
+        steps.push_back ({ "  a drag on the screen at the OUTPUT knob moves OUTPUT", 10000, [this]
+            {
+                if (outputKnob.x < 0.0)
+                {
+                    // At 100 % the page's pixels are the design's.
+                    return ask (outputKnobJs, [this] (const juce::var& v)
+                        {
+                        // The framework hands the result of a script evaluated without a
+                        // callback to the next one waiting: take only a knob's answer.
+                        if (v.getDynamicObject() != nullptr && v.hasProperty ("x") && (double) v["x"] > 0.0)
+                            outputKnob = { (double) v["x"], (double) v["y"] };
+                        return false; });
+                }
+                auto* output = processor->params.getParameter (ids::output);
+                if (! scaling.dragged)
+                {
+                    scaling.outputBefore = output->getValue();
+                    host->trace.clear();
+                    const auto k = editor->getWidth() / (double) kr::editor_size::designWidth;
+                    const auto at = editor->getScreenBounds().getTopLeft() + (outputKnob * k).roundToInt();
+                    screen.drag (at, { 0, -juce::roundToInt (40 * k) }, 5);
+                    scaling.dragged = true;
+                    return false;
+                }
+                const auto& trace = host->trace[ids::output];
+                lastAnswer = "OUTPUT " + juce::String (output->getValue()) + " (was " + juce::String (scaling.outputBefore) + "), host saw " + juce::String (trace);
+                return output->getValue() > scaling.outputBefore + 0.01f && trace.size() >= 3 && trace.front() == 'b'
+                    && trace.back() == 'e' && ! editor->hasOpenGesture (ids::output);
+            } });
+    }
+
+    // A host (or the user at the window's corner) resizes the editor on a desktop at
+    // 150 %; the page follows and the size outlives the editor and the processor.
+    void addResizeSteps()
+    {
+        static const ScaleCase& desktop = scaleCases[1];
+        for (const double share : { kr::editor_size::minScale, kr::editor_size::maxScale })
+        {
+            steps.push_back ({ share < 1.0 ? "resized to 75 %, the page fits and the size is stored" : "resized to 200 %, the page fits and the size is stored", 30000, [this, share]
+                {
+                    if (scaling.name != desktop.name)
+                    {
+                        scaling = {};
+                        scaling.name = desktop.name;
+                        closeEditor();
+                        setDesktop (desktop);
+                    }
+                    if (! scaling.opened)
+                    {
+                        if (! desktopSays (desktop))
+                            return false;
+                        openEditor (true);
+                        scaling.opened = true;
+                    }
+                    if (! editor->isPageConfirmed())
+                        return false;
+                    const auto unit = desktop.scale;
+                    const auto want = juce::Rectangle<int> (juce::roundToInt (kr::editor_size::designWidth * share * unit),
+                        juce::roundToInt (kr::editor_size::designHeight * share * unit));
+                    if (editor->getLocalBounds() != want)
+                    {
+                        // As the stand-alone window and the LV2 wrapper hand a host's size on.
+                        editor->setBoundsConstrained (want);
+                        return false;
+                    }
+                    const auto stored = processor->viewModel().editorScale();
+                    lastAnswer = "stored " + juce::String (stored) + ", page " + lastAnswer;
+                    if (std::abs (stored - share) > 0.002)
+                        return false;
+                    return ask (fitJs, [] (const juce::var& v)
+                        { return fills (v); });
+                } });
+        }
+
+        steps.push_back ({ "reopened from the saved state, the editor has the size it had and the page fits it", 30000, [this]
+            {
+                if (! scaling.reopened)
+                {
+                    juce::MemoryBlock saved;
+                    processor->getStateInformation (saved);
+                    window.reset();
+                    host.reset();
+                    processor = std::make_unique<OrvaneProcessor>();
+                    processor->setStateInformation (saved.getData(), (int) saved.getSize());
+                    host = std::make_unique<HostRecorder> (*processor);
+                    openEditor (true);
+                    scaling.reopened = true;
+                }
+                const auto want = juce::Rectangle<int> (juce::roundToInt (kr::editor_size::designWidth * 2.0 * 1.5),
+                    juce::roundToInt (kr::editor_size::designHeight * 2.0 * 1.5));
+                lastAnswer = "editor " + editor->getLocalBounds().toString() + ", page " + lastAnswer;
+                if (editor->getLocalBounds() != want || ! editor->isPageConfirmed())
+                    return false;
+                return ask (fitJs, [] (const juce::var& v)
+                    { return fills (v); });
+            } });
+    }
+
+    static void saveImage (const juce::Image& image, const juce::File& file)
+    {
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        if (out.openedOk())
+            juce::PNGImageFormat().writeImageToStream (image, out);
     }
 
     // A new processor with settings the page does not start with, opened before any
@@ -674,19 +1003,16 @@ private:
             std::printf ("  snapshot: %s\n", out.getFullPathName().toRawUTF8());
     }
 
-    // A picture of the whole screen for a person to look at; imagemagick's import
-    // takes it when installed. Not a check.
+    // A picture of the editor's window as it was last seen, for a person to look at.
+    // Not a check.
     void saveScreenshot()
     {
         const juce::File out (ORVANE_SCREENSHOT_FILE);
         out.deleteFile();
-        juce::ChildProcess import;
-        if (import.start (juce::StringArray { "import", "-window", "root", out.getFullPathName() }))
-            import.waitForProcessToFinish (10000);
+        if (editor != nullptr)
+            saveImage (screen.capture (editor->getScreenBounds()), out);
         if (out.existsAsFile())
             std::printf ("  screenshot: %s\n", out.getFullPathName().toRawUTF8());
-        else
-            std::puts ("  screenshot: not taken (imagemagick's import is missing)");
     }
 
     void timerCallback() override
@@ -759,6 +1085,21 @@ private:
     juce::uint32 stillFrom = 0;
     int stillFrames = -1;
     int passed = 0, failed = 0;
+
+    // The desktop scale cases: the daemon the test runs under, the screen, the page
+    // at 100 % and where its OUTPUT knob is.
+    juce::String conf = juce::SystemStats::getEnvironmentVariable ("ORVANE_XSETTINGS_CONF", {});
+    int daemon = juce::SystemStats::getEnvironmentVariable ("ORVANE_XSETTINGS_PID", "0").getIntValue();
+    x_screen::Screen screen;
+    juce::Image reference, referenceAsSeen;
+    juce::Point<double> outputKnob { -1.0, -1.0 };
+    struct
+    {
+        const char* name = nullptr; // the case these belong to
+        bool opened = false, dragged = false, reopened = false;
+        juce::uint32 shotAtMs = 0;
+        float outputBefore = 0.0f;
+    } scaling;
 };
 
 int main (int argc, char* argv[])

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 
 using test_support::blobFromText;
@@ -209,4 +210,77 @@ TEST (PluginState, SetInTreeSetsFirstMatchOrAppends)
     ASSERT_EQ (tree.getNumChildren(), 3);
     EXPECT_EQ (tree.getChild (2).getProperty ("id").toString(), "audition");
     EXPECT_TRUE (tree.getChild (2).getProperty ("value").isDouble());
+}
+
+TEST_F (StateFixture, TheEditorsSizeTravelsWithTheStateAndNeverReachesTheParameterTree)
+{
+    p.viewModel().setEditorScale (1.5);
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+
+    OrvaneProcessor other;
+    other.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_DOUBLE_EQ (other.viewModel().editorScale(), 1.5);
+    EXPECT_FLOAT_EQ (raw (other, "width"), 150.0f);
+    EXPECT_FALSE (other.params.state.getChildWithName ("EDITOR").isValid());
+    EXPECT_FALSE (p.params.state.getChildWithName ("EDITOR").isValid()) << "saving must not touch the live tree";
+}
+
+TEST_F (StateFixture, EditorSizesFromABlobAreClampedOrRefused)
+{
+    namespace size = kr::editor_size;
+    struct Case
+    {
+        const char* what;
+        std::string children;
+        double expected;
+    };
+    const auto editor = [] (const std::string& scale)
+    { return "<EDITOR scale=\"" + scale + "\"/>"; };
+    const Case cases[] = {
+        { "a state from before the editor could be resized", "", size::defaultScale },
+        { "within the limits", editor ("1.25"), 1.25 },
+        { "below the smallest", editor ("0.1"), size::minScale },
+        { "negative", editor ("-3"), size::minScale },
+        { "past the largest", editor ("9"), size::maxScale },
+        { "beyond a double's range", editor ("1e999"), size::defaultScale },
+        { "not a number", editor ("nan"), size::defaultScale },
+        { "infinite", editor ("inf"), size::defaultScale },
+        { "text after the number", editor ("1.5x"), size::defaultScale },
+        { "a decimal comma", editor ("1,5"), size::defaultScale },
+        { "empty", editor (""), size::defaultScale },
+        { "no scale at all", "<EDITOR/>", size::defaultScale },
+        { "two elements: the first counts", editor ("1.75") + editor ("0.8"), 1.75 },
+        { "a repeated attribute: the first counts", "<EDITOR scale=\"1.75\" scale=\"0.8\"/>", 1.75 },
+    };
+    for (const auto& c : cases)
+    {
+        p.viewModel().setEditorScale (1.9); // what a state without a size must not keep
+        const auto blob = blobFromText (paramsXml (" stateVersion=\"2\"", child ("width", "42") + c.children));
+        p.setStateInformation (blob.getData(), (int) blob.getSize());
+        EXPECT_DOUBLE_EQ (p.viewModel().editorScale(), c.expected) << c.what;
+        EXPECT_FLOAT_EQ (raw (p, "width"), 42.0f) << c.what << ": the parameters still load";
+        EXPECT_FALSE (p.params.state.getChildWithName ("EDITOR").isValid()) << c.what;
+    }
+
+    // A blob refused whole leaves the size as it was.
+    p.viewModel().setEditorScale (1.9);
+    p.setStateInformation (nullptr, 100);
+    const auto other = blobFromText (paramsXml (" stateVersion=\"2\"", editor ("1.25"), "STATE"));
+    p.setStateInformation (other.getData(), (int) other.getSize());
+    EXPECT_DOUBLE_EQ (p.viewModel().editorScale(), 1.9);
+}
+
+TEST (PluginState, TheViewModelKeepsTheEditorSizeWithinTheLimits)
+{
+    namespace size = kr::editor_size;
+    OrvaneProcessor p;
+    EXPECT_DOUBLE_EQ (p.viewModel().editorScale(), size::defaultScale);
+    const std::pair<double, double> cases[] = { { 1.3, 1.3 }, { 0.2, size::minScale }, { 7.0, size::maxScale },
+        { std::numeric_limits<double>::quiet_NaN(), size::maxScale }, { std::numeric_limits<double>::infinity(), size::maxScale } };
+    for (const auto& [asked, kept] : cases)
+    {
+        p.viewModel().setEditorScale (asked);
+        EXPECT_DOUBLE_EQ (p.viewModel().editorScale(), kept) << asked;
+    }
 }

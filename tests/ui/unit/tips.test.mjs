@@ -45,6 +45,11 @@ test('placement: below near the top, above elsewhere, x kept 114 px inside', () 
     [rect(24.5, 553.2, 50, 30), { x: 114, y: 545, below: false }],
   ];
   for (const [r, want] of cases) assert.deepEqual(tipPlacement(r, root), want);
+  // A root drawn at another scale to fit the window: the same anchors, in its own pixels.
+  for (const scale of [0.75, 1.5, 2]) {
+    const scaled = (q) => rect(q.left * scale, q.top * scale, q.width * scale, q.height * scale);
+    for (const [r, want] of cases) assert.deepEqual(tipPlacement(scaled(r), scaled(root), scale), want, `at ${scale}`);
+  }
   // Offsets are taken relative to the root wherever it sits.
   const moved = { left: 100, top: 40, width: 1024, height: 600, bottom: 640 };
   assert.deepEqual(tipPlacement(rect(520, 500, 100, 20), moved), { x: 470, y: 452, below: false });

@@ -16,7 +16,8 @@ export function createTooltips(root, state, render) {
     const key = target && root.contains(target) ? target.dataset.bind : null;
     if (!key || !TIPS[key]) return hide();
     if (key === state.tipKey) return;
-    const p = tipPlacement(target.getBoundingClientRect(), root.getBoundingClientRect());
+    const box = root.getBoundingClientRect();
+    const p = tipPlacement(target.getBoundingClientRect(), box, box.width / root.offsetWidth || 1);
     state.tipKey = key;
     state.tipX = p.x;
     state.tipY = p.y;

@@ -111,10 +111,13 @@ export const TIP_HALF = 114;
 export const TIP_GAP = 8;
 export const TIP_BELOW_ABOVE = 120;
 
-// Anchor of the box for element rect r inside root rect b (both viewport boxes).
-export function tipPlacement(r, b) {
-  const below = r.top - b.top < TIP_BELOW_ABOVE;
-  const x = round(clamp(r.left - b.left + r.width / 2, TIP_HALF, b.width - TIP_HALF));
-  const y = below ? round(r.bottom - b.top + TIP_GAP) : round(r.top - b.top - TIP_GAP);
+// Anchor of the box for element rect r inside root rect b (both viewport boxes),
+// in the root's own pixels: the embedded page may draw the root `scale` times its
+// size to fit the window, and the box is placed inside the root.
+export function tipPlacement(r, b, scale = 1) {
+  const top = (r.top - b.top) / scale;
+  const below = top < TIP_BELOW_ABOVE;
+  const x = round(clamp((r.left - b.left + r.width / 2) / scale, TIP_HALF, b.width / scale - TIP_HALF));
+  const y = below ? round((r.bottom - b.top) / scale + TIP_GAP) : round(top - TIP_GAP);
   return { x, y, below };
 }
