@@ -505,7 +505,7 @@ private:
                 auto* notice = editor->findChildWithID (orvane::WebViewMissingNotice::componentId);
                 editor->setSize (700, 400);
                 const bool followed = notice->getBounds() == editor->getLocalBounds();
-                editor->setSize (WebUiEditor::width, WebUiEditor::height);
+                editor->setSize (kr::editor_size::designWidth, kr::editor_size::designHeight);
                 if (! followed || notice->getBounds() != editor->getLocalBounds())
                     return false;
                 saveSnapshot (*editor, "editor-notice.png");
