@@ -172,15 +172,16 @@ def lv2_dirs(tmp, bundle, folder="lv2-orvane"):
     return specs, orvane, calf
 
 
-def jack_ports(env, client):
+def jack_ports(env, client, kind="input"):
+    """The client's ports of one kind ("input" or "output"), by name."""
     out = subprocess.run(["jack_lsp", "-p", client], env=env, capture_output=True, text=True).stdout
     ports, current = [], None
     for line in out.splitlines():
         if not line.startswith("\t"):
             current = line.strip()
-        elif current and "input" in line and current.startswith(client + ":"):
+        elif current and kind in line and current.startswith(client + ":"):
             ports.append(current)
-    return ports
+    return sorted(ports)
 
 
 def wait_for(what, test, timeout):
@@ -191,17 +192,6 @@ def wait_for(what, test, timeout):
             return value
         time.sleep(0.2)
     die(f"timed out waiting for {what}")
-
-
-def source_ports(env, client):
-    out = subprocess.run(["jack_lsp", "-p", client], env=env, capture_output=True, text=True).stdout
-    ports, current = [], None
-    for line in out.splitlines():
-        if not line.startswith("\t"):
-            current = line.strip()
-        elif current and "output" in line and current.startswith(client + ":"):
-            ports.append(current)
-    return sorted(ports)
 
 
 def run_scenario(name, argv, env, settle, seconds, sources, threads=False):
@@ -277,8 +267,8 @@ def start_source(case, env, server, music, started):
     proc = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL, start_new_session=True)
     started.append(proc)
-    ports = wait_for(f"the {case} input", lambda: source_ports(env, client)[:2] if len(source_ports(env, client)) >= 2
-                     else None, 15)
+    ports = wait_for(f"the {case} input", lambda: jack_ports(env, client, "output")[:2]
+                     if len(jack_ports(env, client, "output")) >= 2 else None, 15)
     return ports
 
 
