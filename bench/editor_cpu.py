@@ -173,7 +173,7 @@ def lv2_dirs(tmp, bundle, folder="lv2-orvane"):
 
 
 def jack_ports(env, client, kind="input"):
-    """The client's ports of one kind ("input" or "output"), by name."""
+    """The client's ports of one kind ("input" or "output"), in the server's order."""
     out = subprocess.run(["jack_lsp", "-p", client], env=env, capture_output=True, text=True).stdout
     ports, current = [], None
     for line in out.splitlines():
@@ -181,7 +181,7 @@ def jack_ports(env, client, kind="input"):
             current = line.strip()
         elif current and kind in line and current.startswith(client + ":"):
             ports.append(current)
-    return sorted(ports)
+    return ports
 
 
 def wait_for(what, test, timeout):
