@@ -214,7 +214,7 @@ ORVANE_FUZZ_UNSTEERED bool sameText (const char* a, const char* b)
 void checkSentScript (const juce::String& js)
 {
     const char* text = js.toRawUTF8();
-    if (! sameText (text, orvane::page::bridgeScript) && ! sameText (text, orvane::page::embedFixScript))
+    if (! sameText (text, orvane::page::bridgeScript) && ! sameText (text, orvane::page::embedFixScript.toRawUTF8()))
         checkScript (text);
 }
 } // namespace
@@ -229,7 +229,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     processor->prepareToPlay (48000.0, 512);
     baselineTree = processor->params.copyState();
     checkScript (orvane::page::bridgeScript);
-    checkScript (orvane::page::embedFixScript);
+    checkScript (orvane::page::embedFixScript.toRawUTF8());
     return 0;
 }
 
