@@ -35,7 +35,6 @@ WebUiEditor::WebUiEditor (kr::ViewModel& m, juce::AudioProcessor& p)
     getConstrainer()->setFixedAspectRatio ((double) kr::editor_size::designWidth / kr::editor_size::designHeight);
     updateUnitScale();
     applyScale (model.editorScale());
-    sizeWatch.startTimer (sizeWatchMs);
     lastAnswerCount = model.assistStatus().answerCount;
     startTimer (tickMs);
 }
@@ -172,6 +171,7 @@ std::optional<juce::WebBrowserComponent::Resource> WebUiEditor::provide (const j
 void WebUiEditor::timerCallback()
 {
     createBrowserWhenShowing();
+    followStoredSize();
 
     const int t = ticks;
 

@@ -24,8 +24,6 @@ public:
     static constexpr const auto& binds = orvane::page::binds;
 
     static constexpr int tickMs = 33;
-    // How often an open editor looks for a size a restored state brought.
-    static constexpr int sizeWatchMs = 250;
     static constexpr int pageRequestTick = 15;
     static constexpr int lastScriptTick = 59;
     static constexpr int lastFullPushTick = 30;
@@ -75,7 +73,7 @@ public:
     // what the framework and the host apply already.
     double getUnitScale() const noexcept { return unitScale; }
     // Takes the size a restored state brought, if it differs from the one shown;
-    // the editor's watch calls it every sizeWatchMs.
+    // every tick calls it.
     void followStoredSize();
 
 private:
@@ -132,8 +130,6 @@ private:
     // differs is applied by the watch.
     double appliedScale = kr::editor_size::defaultScale;
     bool applyingSize = false;
-    juce::TimedCallback sizeWatch { [this]
-        { followStoredSize(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WebUiEditor)
 };

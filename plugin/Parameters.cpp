@@ -127,18 +127,21 @@ Settings Parameters::settings() const noexcept
     return s;
 }
 
+void Parameters::setWithGesture (Param p, float plain)
+{
+    auto& param = (*this)[p];
+    param.beginChangeGesture();
+    param.setValueNotifyingHost (param.convertTo0to1 (plain));
+    param.endChangeGesture();
+}
+
 void Parameters::apply (const Settings& s)
 {
     for (int i = 0; i < numParams; ++i)
     {
         const auto p = (Param) i;
-        if (! isSetting (p))
-            continue;
-        auto& param = (*this)[p];
-        const float x = std::isfinite (s[(size_t) i]) ? s[(size_t) i] : spec (p).defaultValue;
-        param.beginChangeGesture();
-        param.setValueNotifyingHost (param.convertTo0to1 (x));
-        param.endChangeGesture();
+        if (isSetting (p))
+            setWithGesture (p, std::isfinite (s[(size_t) i]) ? s[(size_t) i] : spec (p).defaultValue);
     }
 }
 

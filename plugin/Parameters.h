@@ -62,8 +62,11 @@ public:
     // default, and assist_run as off.
     Settings settings() const noexcept;
 
-    // Sets every parameter but assist_run to the setting, each with a change gesture
-    // of its own, as a host records a user's move. Message thread only.
+    // Sets one parameter to a plain value in a change gesture of its own, as a host
+    // records a user's move. Message thread only.
+    void setWithGesture (Param p, float plain);
+
+    // Sets every parameter but assist_run to the setting, each with setWithGesture.
     void apply (const Settings& s);
 
     // The band centres TUNE, KEY and PITCH give now.

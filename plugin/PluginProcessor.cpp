@@ -263,13 +263,7 @@ void OrvaneProcessor::runCycleTick()
 
 void OrvaneProcessor::applyAnswer (double width)
 {
-    auto apply = [] (juce::RangedAudioParameter& param, float plain)
-    {
-        param.beginChangeGesture();
-        param.setValueNotifyingHost (param.convertTo0to1 (plain));
-        param.endChangeGesture();
-    };
-    apply (parameters.width, (float) width);
-    apply (parameters.output, 0.0f);
-    apply (parameters.autoMatch, 1.0f);
+    parameters.setWithGesture (kr::Param::width, (float) width);
+    parameters.setWithGesture (kr::Param::output, 0.0f);
+    parameters.setWithGesture (kr::Param::autoMatch, 1.0f);
 }

@@ -4,10 +4,8 @@
 #include "plugin/SafeXml.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <optional>
-#include <string>
 #include <string_view>
 
 namespace orvane
@@ -159,29 +157,16 @@ SavedComparison takeComparison (juce::ValueTree& tree, const juce::AudioProcesso
             || ! kr::isSetting ((kr::Param) row) || ! child.hasProperty (valueKey))
             continue;
         // Text that is not wholly a number is ignored here rather than read as 0.
-        const auto text = child.getProperty (valueKey).toString().trim();
-        const double x = text.getDoubleValue();
-        if (text.isEmpty() || ! text.containsOnly ("0123456789+-.eE") || ! std::isfinite (x))
+        const auto number = wholeNumber (child.getProperty (valueKey).toString());
+        if (! number.has_value())
             continue;
+        const double x = *number;
         auto* param = params.getParameter (kr::paramTable[(size_t) row].id);
         const auto& range = param->getNormalisableRange();
         const auto inRange = (float) std::clamp (x, (double) range.start, (double) range.end); // a double beyond float's range has no float
         saved.inactive[(size_t) row] = (kr::Param) row == kr::Param::audition ? 0.0f : param->convertFrom0to1 (param->convertTo0to1 (inRange));
     }
     return saved;
-}
-
-// The whole text as one number, in the POSIX form the writer uses; nothing for any
-// other text.
-std::optional<double> parseNumber (const juce::String& text)
-{
-    const auto utf8 = text.trim().toStdString();
-    double value = 0.0;
-    const auto* end = utf8.data() + utf8.size();
-    const auto result = std::from_chars (utf8.data(), end, value);
-    if (utf8.empty() || result.ec != std::errc() || result.ptr != end)
-        return std::nullopt;
-    return value;
 }
 
 // Takes the view state out of the tree, so the parameter state never carries it:
@@ -191,7 +176,7 @@ ViewState takeViewState (juce::ValueTree& tree)
 {
     ViewState view;
     if (const auto editor = tree.getChildWithName (editorType); editor.isValid())
-        if (const auto scale = parseNumber (editor.getProperty (scaleKey).toString()))
+        if (const auto scale = wholeNumber (editor.getProperty (scaleKey).toString()))
             view.editorScale = kr::editor_size::usableScale (*scale).value_or (view.editorScale);
 
     for (int i = tree.getNumChildren(); --i >= 0;)

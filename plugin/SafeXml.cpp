@@ -2,6 +2,8 @@
 #include "plugin/StrictUtf8.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <string_view>
 
 namespace orvane
@@ -35,5 +37,19 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXml (const char* text, int size)
     // stopping at the end of the text; trailing blanks, which XML ignores, keep those
     // peeks inside the string.
     return juce::parseXML (juce::String::fromUTF8 (text, n) + juce::String::repeatedString (" ", 16));
+}
+
+std::optional<double> wholeNumber (const juce::String& text)
+{
+    const auto utf8 = text.trim().toStdString();
+    const char* first = utf8.data();
+    const char* last = utf8.data() + utf8.size();
+    if (first != last && *first == '+')
+        ++first;
+    double value = 0.0;
+    const auto [end, error] = std::from_chars (first, last, value);
+    if (utf8.empty() || error != std::errc() || end != last || ! std::isfinite (value))
+        return std::nullopt;
+    return value;
 }
 } // namespace orvane

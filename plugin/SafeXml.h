@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <memory>
+#include <optional>
 
 namespace orvane
 {
@@ -13,4 +14,9 @@ namespace orvane
 // declaration (it never returns), and absurd numbers of elements (it recurses once
 // per nesting level).
 std::unique_ptr<juce::XmlElement> parseUntrustedXml (const char* text, int size);
+
+// An attribute's whole text (surrounding white space aside, a leading "+" allowed)
+// as one finite decimal number, or nothing: the framework's own reading takes
+// "12abc" as 12 and "1e999" as infinity.
+std::optional<double> wholeNumber (const juce::String& text);
 } // namespace orvane

@@ -25,20 +25,6 @@ constexpr int maxNameLength = 64;
 
 juce::String quoted (const juce::String& name) { return "\"" + name + "\""; }
 
-// A whole-text decimal number; the framework's own reading takes "12abc" as 12.
-std::optional<double> number (const juce::String& text)
-{
-    const auto utf8 = text.trim().toStdString();
-    const char* first = utf8.data();
-    if (! utf8.empty() && utf8[0] == '+')
-        ++first;
-    double value = 0.0;
-    const auto [end, error] = std::from_chars (first, utf8.data() + utf8.size(), value);
-    if (utf8.empty() || error != std::errc() || end != utf8.data() + utf8.size() || ! std::isfinite (value))
-        return std::nullopt;
-    return value;
-}
-
 // The plain value a preset file's text gives for a parameter, or nothing when the
 // text is of the wrong kind. Numbers are clamped to the range.
 std::optional<float> plainFromText (const ParamSpec& s, const juce::String& text)
@@ -66,7 +52,7 @@ std::optional<float> plainFromText (const ParamSpec& s, const juce::String& text
         case ParamKind::number:
         default:
         {
-            const auto n = number (t);
+            const auto n = orvane::wholeNumber (t);
             if (! n)
                 return std::nullopt;
             // The parameter snaps to its step when the setting is applied.
@@ -189,7 +175,7 @@ juce::Result UserPresets::parse (const char* text, size_t size, Settings& settin
 
     if (xml->hasAttribute (versionKey))
     {
-        const auto version = number (xml->getStringAttribute (versionKey));
+        const auto version = orvane::wholeNumber (xml->getStringAttribute (versionKey));
         if (! version || *version < 1.0)
             return juce::Result::fail ("its version \"" + xml->getStringAttribute (versionKey) + "\" is not a version number");
     }

@@ -176,7 +176,7 @@ TEST_F (PresetFolder, NamesNeverLeaveTheFolder)
     const Case cases[] = {
         { "Plain name", "Plain name" },
         { "../escape", "escape" },
-        { "../../../../tmp/evil", "tmpevil" },
+        { "../../../../outside/evil", "outsideevil" },
         { "/etc/passwd", "etcpasswd" },
         { "a\\b", "ab" },
         { "..", "" },
