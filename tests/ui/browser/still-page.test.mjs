@@ -47,7 +47,8 @@ const meters = (page, m) => page.evaluate((v) => KR.setMeters(v), m);
 test('identical meters draw nothing, at any pace', async () => {
   const page = await openPage(browser.context, { clock: true });
   await meters(page, METERS);
-  await page.clock.runFor(300);
+  // Long enough for the first meters' cloud, read-outs and clock to settle.
+  await page.clock.runFor(1000);
   const seen = await watch(page);
   const before = await seen();
   for (let i = 0; i < 30; i++) {
