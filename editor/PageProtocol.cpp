@@ -296,4 +296,24 @@ juce::String assistResultJs (double width)
     return "if(window.KR&&KR.assistResult)KR.assistResult({width:" + wholeNumber (width) + ",output:0});";
 }
 
+juce::String sessionJs (const Session& session)
+{
+    const auto list = [] (const juce::StringArray& names)
+    {
+        juce::StringArray quoted;
+        for (const auto& name : names)
+            quoted.add (jsString (name));
+        return "[" + quoted.joinIntoString (",") + "]";
+    };
+    const auto flag = [] (bool on)
+    { return juce::String (on ? "true" : "false"); };
+
+    juce::String js ("if(window.KR&&KR.setSession)KR.setSession({factory:");
+    js << list (session.factory) << ",user:" << list (session.user) << ",preset:" << jsString (session.preset)
+       << ",userPreset:" << flag (session.userPreset) << ",modified:" << flag (session.modified)
+       << ",ab:" << (session.slotB ? "'B'" : "'A'") << ",undo:" << jsString (session.undo)
+       << ",redo:" << jsString (session.redo) << ",note:" << jsString (session.note) << "});";
+    return js;
+}
+
 } // namespace orvane::page

@@ -127,4 +127,21 @@ juce::String metersJs (const kr::stereo::Meters& meters, const kr::Parameters& p
 // The ASSIST answer call; the width is rounded to a whole number.
 juce::String assistResultJs (double width);
 
+// What the page's header shows: the presets, the A/B slot, the undo history.
+struct Session
+{
+    juce::StringArray factory; // the factory presets, in program order
+    juce::StringArray user; // the user's presets, by name
+    juce::String preset; // the preset the live setting came from
+    bool userPreset = false; // that is one of the user's
+    bool modified = false; // the setting has changed since
+    bool slotB = false; // B is live
+    juce::String undo; // the step undo takes back; empty when none
+    juce::String redo;
+    juce::String note; // why the last preset action failed; empty when it did not
+};
+
+// The session call.
+juce::String sessionJs (const Session& session);
+
 } // namespace orvane::page

@@ -36,6 +36,7 @@ WebUiEditor::WebUiEditor (kr::ViewModel& m, juce::AudioProcessor& p)
     updateUnitScale();
     applyScale (model.editorScale());
     lastAnswerCount = model.assistStatus().answerCount;
+    refreshUserPresets();
     startTimer (tickMs);
 }
 
@@ -50,6 +51,8 @@ WebUiEditor::~WebUiEditor()
     for (const auto& [param, tick] : openGestures)
         param->endChangeGesture();
     openGestures.clear();
+    // A drag the window closed on is still a step; the history outlives the editor.
+    closeStep();
 }
 
 juce::WebBrowserComponent::Options WebUiEditor::makeOptions()
@@ -201,6 +204,12 @@ void WebUiEditor::timerCallback()
         }
     }
 
+    if (auto js = page::sessionJs (session()); js != lastSessionSent)
+    {
+        evaluate (js);
+        lastSessionSent = std::move (js);
+    }
+
     if (readyPending)
     {
         readyPending = false;
@@ -235,6 +244,8 @@ void WebUiEditor::timerCallback()
             ++it;
         }
     }
+    if (step.has_value() && openGestures.empty())
+        closeStep();
 
     // A page that has not yet said it is ready may install window.KR at any time.
     if (t <= lastScriptTick || (! pageConfirmed && (t - lastScriptTick) % lateScriptEveryTicks == 0))
@@ -280,8 +291,11 @@ void WebUiEditor::pushAllParams()
 // in the order it needs it.
 void WebUiEditor::answerPageReady()
 {
-    // A (re)loaded page has no meters: the next tick sends them whatever they are.
+    // A (re)loaded page has no meters and no session: the next tick sends them
+    // whatever they are.
     lastMetersSent.clear();
+    lastSessionSent.clear();
+    refreshUserPresets();
     evaluate (page::bridgeScript);
     evaluate (page::embedFixScript);
     pushAllParams();
@@ -341,6 +355,9 @@ void WebUiEditor::handleEvent (const juce::var& payload)
     if (bind == "help.manual")
         return openManual();
 
+    if (handleSessionEvent (bind, value))
+        return;
+
     if (bind == "assist.run")
     {
         listeningAnnounced = true;
@@ -353,6 +370,7 @@ void WebUiEditor::handleEvent (const juce::var& payload)
     // ASSIST's own OUTPUT write never reads as a hand-set level.
     if (bind == "assist.apply")
     {
+        closeStep();
         model.applyAssistAnswer();
         return;
     }
@@ -371,6 +389,12 @@ void WebUiEditor::handleEvent (const juce::var& payload)
 
         auto& p = model.parameters();
         const auto param = page::paramOf (row);
+        if (step.has_value() && step->param != param)
+            closeStep();
+        if (! step.has_value())
+            openStep (param);
+        step->touched[(size_t) param] = true;
+
         if (auto* number = p.asFloat (param))
             setFloat (*number, value);
         else if (auto* toggle = p.asBool (param))
@@ -383,9 +407,130 @@ void WebUiEditor::handleEvent (const juce::var& payload)
         {
             setBool (p.autoMatch, false);
             dirty[(size_t) page::autoMatchRow].store (true, std::memory_order_release);
+            step->touched[(size_t) kr::Param::autoMatch] = true;
         }
+        // A click is a step of its own; a drag's step stays open for its next values.
+        if (p.asFloat (param) == nullptr)
+            closeStep();
         return;
     }
+}
+
+bool WebUiEditor::handleSessionEvent (const juce::String& bind, const juce::var& value)
+{
+    const bool edit = bind.startsWith ("edit."), preset = bind.startsWith ("preset."), ab = bind.startsWith ("ab.");
+    if (! edit && ! preset && ! ab)
+        return false;
+
+    // Only a text can name a preset.
+    const auto text = [] (const juce::var& v)
+    { return v.isString() ? v.toString() : juce::String(); };
+
+    if (bind == "edit.end")
+    {
+        // The page says a drag is over: its gesture ends now rather than when it runs out.
+        for (const auto& row : binds)
+            if (text (value) == row.bind)
+                if (auto* number = model.parameters().asFloat (page::paramOf (row)))
+                    if (const auto open = openGestures.find (number); open != openGestures.end())
+                    {
+                        number->endChangeGesture();
+                        openGestures.erase (open);
+                    }
+        closeStep();
+        return true;
+    }
+
+    if (bind == "preset.refresh")
+    {
+        refreshUserPresets();
+        return true;
+    }
+
+    // Every other action changes parameters in steps of its own: a drag still open
+    // ends first, so that no gesture is open twice and the drag is its own step.
+    for (const auto& [param, tick] : openGestures)
+        param->endChangeGesture();
+    openGestures.clear();
+    closeStep();
+
+    if (bind == "edit.undo")
+        model.undo();
+    else if (bind == "edit.redo")
+        model.redo();
+    else if (bind == "ab.switch")
+        model.switchAb();
+    else if (bind == "ab.copy")
+        model.copyAb (model.abSlot());
+    else if (bind == "preset.factory")
+    {
+        const auto x = page::numberOf (value);
+        if (x >= 0.0 && x < model.factoryPresetNames().size() && juce::exactlyEqual (x, std::floor (x)))
+        {
+            presetNote.clear();
+            model.loadFactoryPreset ((int) x);
+        }
+    }
+    else if (bind == "preset.user")
+        notePresetResult (model.loadUserPreset (text (value)));
+    else if (bind == "preset.save")
+        notePresetResult (model.saveUserPreset (text (value)));
+    else if (bind == "preset.rename")
+        notePresetResult (model.renameUserPreset (text (value.getProperty ("from", {})), text (value.getProperty ("to", {}))));
+    else if (bind == "preset.remove")
+        notePresetResult (model.removeUserPreset (text (value)));
+
+    if (preset)
+        refreshUserPresets();
+    return true;
+}
+
+void WebUiEditor::openStep (kr::Param param)
+{
+    step = OpenStep { model.comparison(), param, {} };
+}
+
+void WebUiEditor::closeStep()
+{
+    if (! step.has_value())
+        return;
+    // Only what this edit touched: a host's automation meanwhile is no part of it.
+    auto after = step->before;
+    const auto now = model.comparison();
+    for (size_t i = 0; i < step->touched.size(); ++i)
+        if (step->touched[i])
+            after.slot (after.active)[i] = now.slot (now.active)[i];
+    const auto name = juce::String (kr::spec (step->param).name).toUpperCase();
+    const auto before = step->before;
+    step.reset();
+    model.recordEdit (name, before, after);
+}
+
+void WebUiEditor::refreshUserPresets()
+{
+    userPresetNames = model.userPresetNames();
+}
+
+void WebUiEditor::notePresetResult (const juce::Result& result)
+{
+    presetNote = result.wasOk() ? juce::String() : result.getErrorMessage();
+}
+
+orvane::page::Session WebUiEditor::session() const
+{
+    page::Session s;
+    s.factory = model.factoryPresetNames();
+    s.user = userPresetNames;
+    const auto label = model.presetLabel();
+    s.preset = label.name;
+    s.userPreset = label.user;
+    s.modified = label.modified;
+    s.slotB = model.abSlot() == kr::AbSlot::b;
+    const auto history = model.historyStatus();
+    s.undo = history.undoName;
+    s.redo = history.redoName;
+    s.note = presetNote;
+    return s;
 }
 
 void WebUiEditor::setFloat (juce::AudioParameterFloat& param, const juce::var& value)

@@ -90,6 +90,18 @@ private:
     void pushAllParams();
     void answerPageReady();
 
+    // Page edits become undo steps: a step opens with the first value the page sets
+    // and takes every parameter that edit changes. A click closes it at once; a
+    // drag, when the page says the drag ended or its gesture runs out, or when any
+    // other edit, preset, A/B, undo or ASSIST action comes first.
+    void openStep (kr::Param param);
+    void closeStep();
+    bool handleSessionEvent (const juce::String& bind, const juce::var& value);
+    orvane::page::Session session() const;
+    void refreshUserPresets();
+    // A preset action's outcome: a failure's message stays on the page until the next.
+    void notePresetResult (const juce::Result& result);
+
     void setFloat (juce::AudioParameterFloat& param, const juce::var& value);
     void setBool (juce::AudioParameterBool& param, const juce::var& value);
     void setChoice (juce::AudioParameterChoice& param, const juce::var& value, bool byNumber);
@@ -112,6 +124,22 @@ private:
     int lastAnswerCount = 0;
     // The last meters call sent; an identical one is not sent again.
     juce::String lastMetersSent;
+    // The same for the session call (presets, A/B, undo).
+    juce::String lastSessionSent;
+    // The user's preset names, read again whenever the page or a preset action may
+    // have changed them, never on the tick.
+    juce::StringArray userPresetNames;
+    juce::String presetNote;
+
+    // The open undo step of page edits: the comparison before it, its parameter and
+    // every parameter it has changed.
+    struct OpenStep
+    {
+        kr::Comparison before;
+        kr::Param param;
+        std::array<bool, kr::numParams> touched {};
+    };
+    std::optional<OpenStep> step;
     bool listeningAnnounced = false;
     bool pageRequested = false;
     // The page has said it is ready at least once; until then the start-up scripts

@@ -134,6 +134,22 @@ constexpr Settings settingsOf (const FactoryPreset& preset)
     return s;
 }
 
+// Whether two settings are the same as the parameters hold them: every setting
+// within a ten-thousandth of its range, since a value read back from a parameter
+// may differ from the one written in its last digits.
+constexpr bool sameSetting (const Settings& x, const Settings& y)
+{
+    for (size_t i = 0; i < paramTable.size(); ++i)
+    {
+        if (! isSetting ((Param) i))
+            continue;
+        const float d = x[i] > y[i] ? x[i] - y[i] : y[i] - x[i];
+        if (! (d <= 1.0e-4f * (paramTable[i].maximum - paramTable[i].minimum)))
+            return false;
+    }
+    return true;
+}
+
 // The preset with this name (exact match), or -1.
 constexpr int factoryPresetIndex (std::string_view name)
 {

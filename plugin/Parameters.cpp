@@ -145,6 +145,23 @@ void Parameters::apply (const Settings& s)
     }
 }
 
+void Parameters::applyChanges (const Settings& s)
+{
+    for (int i = 0; i < numParams; ++i)
+    {
+        const auto p = (Param) i;
+        if (! isSetting (p))
+            continue;
+        auto& param = (*this)[p];
+        const float target = param.convertTo0to1 (std::isfinite (s[(size_t) i]) ? s[(size_t) i] : spec (p).defaultValue);
+        if (juce::exactlyEqual (param.getValue(), target))
+            continue;
+        param.beginChangeGesture();
+        param.setValueNotifyingHost (target);
+        param.endChangeGesture();
+    }
+}
+
 std::array<double, 10> Parameters::bandCentres() const noexcept
 {
     return stereo::computeBandCentres (plain (Param::tuneOn), plain (Param::tuneKey), plain (Param::pitch));

@@ -68,6 +68,9 @@ public:
 
     // Sets every parameter but assist_run to the setting, each with setWithGesture.
     void apply (const Settings& s);
+    // The same for only the parameters not already at the setting's value: an undo
+    // step gives a host recording automation only the moves it takes back.
+    void applyChanges (const Settings& s);
 
     // The band centres TUNE, KEY and PITCH give now.
     std::array<double, 10> bandCentres() const noexcept;

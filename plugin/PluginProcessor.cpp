@@ -92,10 +92,14 @@ void OrvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (! view.has_value())
         return;
     editorScale.store (view->editorScale, std::memory_order_relaxed);
-    const juce::ScopedLock lock (comparisonLock);
-    activeSlot = loaded.active;
-    inactiveSlot = loaded.slot (kr::otherSlot (loaded.active));
-    program = loaded.program;
+    {
+        const juce::ScopedLock lock (comparisonLock);
+        activeSlot = loaded.active;
+        inactiveSlot = loaded.slot (kr::otherSlot (loaded.active));
+        program = loaded.program;
+        userPreset = loaded.userPreset;
+    }
+    stateLoads.fetch_add (1);
 }
 
 void OrvaneProcessor::setCurrentProgram (int index)
@@ -103,7 +107,9 @@ void OrvaneProcessor::setCurrentProgram (int index)
     if (index < 0 || index >= kr::numFactoryPresets)
         return;
     parameters.apply (kr::settingsOf (kr::factoryPresets[(size_t) index]));
+    const juce::ScopedLock lock (comparisonLock);
     program = index;
+    userPreset.clear();
 }
 
 const juce::String OrvaneProcessor::getProgramName (int index)
@@ -165,6 +171,7 @@ kr::Comparison OrvaneProcessor::comparison() const
     state.slot (activeSlot) = parameters.settings();
     state.slot (kr::otherSlot (activeSlot)) = inactiveSlot;
     state.program = program.load();
+    state.userPreset = userPreset;
     return state;
 }
 
@@ -175,8 +182,9 @@ void OrvaneProcessor::restoreComparison (const kr::Comparison& state)
         const juce::ScopedLock lock (comparisonLock);
         activeSlot = state.active;
         inactiveSlot = state.slot (kr::otherSlot (state.active));
+        userPreset = state.userPreset;
     }
-    parameters.apply (state.slot (state.active));
+    parameters.applyChanges (state.slot (state.active));
     if (program.exchange (restoredProgram) != restoredProgram)
         updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }
@@ -206,8 +214,135 @@ juce::Result OrvaneProcessor::View::loadUserPreset (const juce::String& name)
     kr::Settings settings;
     auto result = processor.userPresets.load (name, settings);
     if (result.wasOk())
-        processor.parameters.apply (settings);
+    {
+        const auto label = kr::UserPresets::sanitiseName (name);
+        asStep ("preset " + label, [&]
+        {
+            processor.parameters.apply (settings);
+            labelUserPreset (label, settings);
+        });
+    }
     return result;
+}
+
+juce::Result OrvaneProcessor::View::saveUserPreset (const juce::String& name)
+{
+    const auto settings = processor.parameters.settings();
+    auto result = processor.userPresets.save (name, settings);
+    if (result.wasOk())
+        labelUserPreset (kr::UserPresets::sanitiseName (name), settings);
+    return result;
+}
+
+juce::Result OrvaneProcessor::View::renameUserPreset (const juce::String& from, const juce::String& to)
+{
+    auto result = processor.userPresets.rename (from, to);
+    if (result.wasOk() && processor.comparison().userPreset == kr::UserPresets::sanitiseName (from).toStdString())
+    {
+        kr::Settings settings;
+        if (processor.userPresets.load (to, settings).wasOk())
+            labelUserPreset (kr::UserPresets::sanitiseName (to), settings);
+    }
+    return result;
+}
+
+void OrvaneProcessor::View::labelUserPreset (const juce::String& name, const kr::Settings& settings)
+{
+    {
+        const juce::ScopedLock lock (processor.comparisonLock);
+        processor.userPreset = name.toStdString();
+    }
+    cachedPresetName = name.toStdString();
+    cachedPresetSettings = settings;
+}
+
+void OrvaneProcessor::View::loadFactoryPreset (int index)
+{
+    if (index >= 0 && index < kr::numFactoryPresets)
+        asStep (juce::String ("preset ") + kr::factoryPresets[(size_t) index].name, [&]
+            { processor.loadFactoryPreset (index); });
+}
+
+void OrvaneProcessor::View::switchAb()
+{
+    asStep ("A/B switch", [&]
+        { processor.switchAb(); });
+}
+
+void OrvaneProcessor::View::copyAb (kr::AbSlot from)
+{
+    const auto name = from == kr::AbSlot::a ? "copy A to B" : "copy B to A";
+    asStep (name, [&]
+        { processor.copyAb (from); });
+}
+
+template <typename Change>
+void OrvaneProcessor::View::asStep (const juce::String& name, Change&& change)
+{
+    const auto before = processor.comparison();
+    change();
+    history().record (name.toStdString(), before, processor.comparison());
+}
+
+kr::EditHistory& OrvaneProcessor::View::history()
+{
+    // A project or preset the host restored is a new start: the steps before it
+    // would carry values of another setting.
+    if (const int loads = processor.stateLoads.load(); loads != historyOfStateLoad)
+    {
+        historyOfStateLoad = loads;
+        edits.clear();
+    }
+    return edits;
+}
+
+void OrvaneProcessor::View::recordEdit (const juce::String& name, const kr::Comparison& before, const kr::Comparison& after)
+{
+    history().record (name.toStdString(), before, after);
+}
+
+bool OrvaneProcessor::View::undo()
+{
+    const auto target = history().undo (processor.comparison());
+    if (target.has_value())
+        processor.restoreComparison (*target);
+    return target.has_value();
+}
+
+bool OrvaneProcessor::View::redo()
+{
+    const auto target = history().redo (processor.comparison());
+    if (target.has_value())
+        processor.restoreComparison (*target);
+    return target.has_value();
+}
+
+kr::ViewModel::HistoryStatus OrvaneProcessor::View::historyStatus()
+{
+    auto& h = history();
+    return { juce::String (h.undoName()), juce::String (h.redoName()) };
+}
+
+kr::ViewModel::PresetLabel OrvaneProcessor::View::presetLabel()
+{
+    const auto now = processor.comparison();
+    const auto& live = now.slot (now.active);
+    if (now.userPreset.empty())
+    {
+        const auto& preset = kr::factoryPresets[(size_t) std::clamp (now.program, 0, kr::numFactoryPresets - 1)];
+        return { preset.name, false, ! kr::sameSetting (live, kr::settingsOf (preset)) };
+    }
+    if (cachedPresetName != now.userPreset)
+    {
+        // A preset file that is gone or broken has nothing to compare with.
+        cachedPresetName = now.userPreset;
+        kr::Settings settings;
+        cachedPresetSettings.reset();
+        if (processor.userPresets.load (juce::String (now.userPreset), settings).wasOk())
+            cachedPresetSettings = settings;
+    }
+    const bool same = cachedPresetSettings.has_value() && kr::sameSetting (live, *cachedPresetSettings);
+    return { juce::String (now.userPreset), true, ! same };
 }
 
 void OrvaneProcessor::View::setEditorScale (double scale)
@@ -225,7 +360,8 @@ kr::ViewModel::AssistStatus OrvaneProcessor::View::assistStatus() const
 void OrvaneProcessor::View::applyAssistAnswer()
 {
     if (const auto run = processor.assistRun.status(); run.answerOk)
-        processor.applyAnswer (run.answerWidth);
+        asStep ("ASSIST answer", [&]
+            { processor.applyAnswer (run.answerWidth); });
 }
 
 kr::AnswerInputs OrvaneProcessor::answerInputs() const

@@ -7,6 +7,7 @@
 #include "engine/OutputGuard.h"
 #include "plugin/AssistRun.h"
 #include "plugin/Comparison.h"
+#include "plugin/EditHistory.h"
 #include "plugin/EditorSize.h"
 #include "plugin/ParameterIds.h"
 #include "plugin/Parameters.h"
@@ -114,6 +115,10 @@ private:
     juce::CriticalSection comparisonLock;
     kr::AbSlot activeSlot = kr::AbSlot::a;
     kr::Settings inactiveSlot = kr::defaultSettings();
+    // The user preset last loaded, or empty when the program names the setting.
+    std::string userPreset;
+    // Counts restored states; the editor's history starts afresh after one.
+    std::atomic<int> stateLoads { 0 };
     // The editor's last size, of its design size; saved with the state. A host may
     // save or restore the state on a thread of its own.
     std::atomic<double> editorScale { kr::editor_size::defaultScale };
@@ -139,22 +144,40 @@ private:
 
         juce::StringArray factoryPresetNames() const override;
         int factoryPreset() const override { return processor.program.load(); }
-        void loadFactoryPreset (int index) override { processor.loadFactoryPreset (index); }
+        void loadFactoryPreset (int index) override;
 
         juce::StringArray userPresetNames() const override { return processor.userPresets.list(); }
-        juce::Result saveUserPreset (const juce::String& name) override { return processor.userPresets.save (name, processor.parameters.settings()); }
+        juce::Result saveUserPreset (const juce::String& name) override;
         juce::Result loadUserPreset (const juce::String& name) override;
-        juce::Result renameUserPreset (const juce::String& from, const juce::String& to) override { return processor.userPresets.rename (from, to); }
+        juce::Result renameUserPreset (const juce::String& from, const juce::String& to) override;
         juce::Result removeUserPreset (const juce::String& name) override { return processor.userPresets.remove (name); }
 
         kr::AbSlot abSlot() const override { return processor.abSlot(); }
-        void switchAb() override { processor.switchAb(); }
-        void copyAb (kr::AbSlot from) override { processor.copyAb (from); }
+        void switchAb() override;
+        void copyAb (kr::AbSlot from) override;
         kr::Comparison comparison() const override { return processor.comparison(); }
         void restoreComparison (const kr::Comparison& state) override { processor.restoreComparison (state); }
 
+        PresetLabel presetLabel() override;
+        void recordEdit (const juce::String& name, const kr::Comparison& before, const kr::Comparison& after) override;
+        bool undo() override;
+        bool redo() override;
+        HistoryStatus historyStatus() override;
+
     private:
+        // Runs a change made in a view as one undo step of the given name.
+        template <typename Change>
+        void asStep (const juce::String& name, Change&& change);
+        kr::EditHistory& history();
+        // The live setting now comes from the user preset of this name.
+        void labelUserPreset (const juce::String& name, const kr::Settings& settings);
+
         OrvaneProcessor& processor;
+        kr::EditHistory edits;
+        int historyOfStateLoad = 0;
+        // The settings of the user preset the label names, read once per name.
+        std::string cachedPresetName;
+        std::optional<kr::Settings> cachedPresetSettings;
     };
     View view { *this };
 

@@ -1,4 +1,5 @@
 #include "plugin/PluginState.h"
+#include "plugin/UserPresets.h"
 #include "plugin/ParameterIds.h"
 #include "plugin/ParameterTable.h"
 #include "plugin/SafeXml.h"
@@ -93,6 +94,7 @@ void keepOneUsableChildPerParameter (juce::ValueTree& tree, const juce::AudioPro
 }
 
 const juce::Identifier programKey { "program" };
+const juce::Identifier userPresetKey { "userPreset" };
 const juce::Identifier abType { "AB" };
 const juce::Identifier activeKey { "active" };
 
@@ -102,11 +104,14 @@ const juce::Identifier activeKey { "active" };
 void writeComparison (juce::ValueTree& copy, const kr::Comparison& comparison)
 {
     copy.removeProperty (programKey, nullptr);
+    copy.removeProperty (userPresetKey, nullptr);
     for (auto old = copy.getChildWithName (abType); old.isValid(); old = copy.getChildWithName (abType))
         copy.removeChild (old, nullptr);
 
     if (comparison.program >= 0 && comparison.program < kr::numFactoryPresets)
         copy.setProperty (programKey, kr::factoryPresets[(size_t) comparison.program].name, nullptr);
+    if (! comparison.userPreset.empty())
+        copy.setProperty (userPresetKey, juce::String (comparison.userPreset), nullptr);
 
     juce::ValueTree ab { abType };
     ab.setProperty (activeKey, comparison.active == kr::AbSlot::a ? "A" : "B", nullptr);
@@ -131,6 +136,7 @@ void writeComparison (juce::ValueTree& copy, const kr::Comparison& comparison)
 struct SavedComparison
 {
     int program = 0;
+    std::string userPreset;
     kr::AbSlot active = kr::AbSlot::a;
     std::array<std::optional<float>, kr::numParams> inactive;
 };
@@ -141,6 +147,9 @@ SavedComparison takeComparison (juce::ValueTree& tree, const juce::AudioProcesso
     if (const auto name = tree.getProperty (programKey).toString(); name.isNotEmpty())
         saved.program = std::max (0, kr::factoryPresetIndex (name.toStdString()));
     tree.removeProperty (programKey, nullptr);
+    // Only a name a preset file could have; anything else names no preset.
+    saved.userPreset = kr::UserPresets::sanitiseName (tree.getProperty (userPresetKey).toString().substring (0, 256)).toStdString();
+    tree.removeProperty (userPresetKey, nullptr);
 
     const auto ab = tree.getChildWithName (abType).createCopy();
     for (auto old = tree.getChildWithName (abType); old.isValid(); old = tree.getChildWithName (abType))
@@ -267,6 +276,7 @@ std::optional<ViewState> readState (juce::AudioProcessorValueTreeState& params, 
 
     kr::Comparison loaded;
     loaded.program = saved.program;
+    loaded.userPreset = saved.userPreset;
     loaded.active = saved.active;
     auto& live = loaded.slot (saved.active);
     auto& other = loaded.slot (kr::otherSlot (saved.active));

@@ -11,8 +11,8 @@ namespace kr
 
 // Everything a view of the plug-in (the editor) may use of the processor, and
 // nothing more: the parameters, the latest meters, the ASSIST run's status and
-// the means to start and cancel a run, the presets, the A/B comparison and the
-// editor's saved size. All calls are made on the message thread.
+// the means to start and cancel a run, the presets, the A/B comparison, the undo
+// history and the editor's saved size. All calls are made on the message thread.
 class ViewModel
 {
 public:
@@ -69,6 +69,32 @@ public:
     // and after a preset load or an A/B switch and restores either in one step.
     virtual Comparison comparison() const = 0;
     virtual void restoreComparison (const Comparison& state) = 0;
+
+    // The preset the live setting came from, for the editor's preset menu: a user
+    // preset's or the program's name, and whether the setting has changed since.
+    struct PresetLabel
+    {
+        juce::String name;
+        bool user = false;
+        bool modified = false;
+    };
+    virtual PresetLabel presetLabel() = 0;
+
+    // The undo history of changes made in a view. Loading a preset, switching or
+    // copying A/B and applying an ASSIST answer above each make one step of their
+    // own; a view records its parameter edits (a drag, a click) with recordEdit, as
+    // the comparison before and after. Changes a host makes are never steps. Undo
+    // and redo restore only what their step changed, as one step, and say whether
+    // there was a step to take. A restored state starts a new history.
+    virtual void recordEdit (const juce::String& name, const Comparison& before, const Comparison& after) = 0;
+    virtual bool undo() = 0;
+    virtual bool redo() = 0;
+    struct HistoryStatus
+    {
+        juce::String undoName; // the step undo would take back; empty when none
+        juce::String redoName;
+    };
+    virtual HistoryStatus historyStatus() = 0;
 
     // The editor's size as a share of its design size (kr::editor_size), which the
     // processor keeps with the saved state. The setter clamps to the limits and

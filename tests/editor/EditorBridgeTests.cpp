@@ -113,6 +113,11 @@ struct FakeModel final : kr::ViewModel
     void copyAb (kr::AbSlot from) override { real.copyAb (from); }
     kr::Comparison comparison() const override { return real.comparison(); }
     void restoreComparison (const kr::Comparison& state) override { real.restoreComparison (state); }
+    PresetLabel presetLabel() override { return real.presetLabel(); }
+    void recordEdit (const juce::String& name, const kr::Comparison& before, const kr::Comparison& after) override { real.recordEdit (name, before, after); }
+    bool undo() override { return real.undo(); }
+    bool redo() override { return real.redo(); }
+    HistoryStatus historyStatus() override { return real.historyStatus(); }
 
     // A finished run, as the model reports it.
     void finish (bool ok, double width)
@@ -131,6 +136,7 @@ struct FakeModel final : kr::ViewModel
 
 bool isPush (const juce::String& js) { return js.startsWith ("if(window.KR&&KR.setParam){"); }
 bool isMeters (const juce::String& js) { return js.startsWith ("if(window.KR&&KR.setMeters)"); }
+bool isSession (const juce::String& js) { return js.startsWith ("if(window.KR&&KR.setSession)"); }
 
 class EditorBridge : public ::testing::Test
 {
@@ -291,11 +297,12 @@ TEST_F (EditorBridge, StartupSchedule)
     tickTo (80);
     const auto push = scriptsOfTick (16).back();
     const auto first = scriptsOfTick (16);
-    ASSERT_EQ (first.size(), 4u);
+    ASSERT_EQ (first.size(), 5u);
     EXPECT_TRUE (isMeters (first[0]));
-    EXPECT_EQ (first[1], juce::String (orvane::page::bridgeScript));
-    EXPECT_EQ (first[2], juce::String (orvane::page::embedFixScript));
-    EXPECT_EQ (first[3],
+    EXPECT_TRUE (isSession (first[1]));
+    EXPECT_EQ (first[2], juce::String (orvane::page::bridgeScript));
+    EXPECT_EQ (first[3], juce::String (orvane::page::embedFixScript));
+    EXPECT_EQ (first[4],
         "if(window.KR&&KR.setParam){KR.setParam('tune.on',true);KR.setParam('tune.key',10);KR.setParam('pitch',440);"
         "KR.setParam('width',100);KR.setParam('trim.low',0);KR.setParam('trim.mid',0);KR.setParam('trim.high',0);"
         "KR.setParam('mono.below',120);KR.setParam('safe',true);KR.setParam('audition',\"OFF\");"
@@ -306,13 +313,15 @@ TEST_F (EditorBridge, StartupSchedule)
     {
         SCOPED_TRACE (t);
         const auto scripts = scriptsOfTick (t);
-        // The meters do not change here: they go on the first tick, and again on the
-        // tick after the answer to the ready page, which may have reloaded.
+        // The meters and the session do not change here: they go on the first tick,
+        // and again on the tick after the answer to the ready page, which may have
+        // reloaded.
         const bool meters = t == 16 || t == 21;
         if (meters)
         {
             ASSERT_FALSE (scripts.empty());
             EXPECT_TRUE (isMeters (scripts[0])) << "meters come first";
+            EXPECT_TRUE (isSession (scripts[1])) << "the session next";
         }
         for (const auto& js : scripts)
         {
@@ -326,7 +335,7 @@ TEST_F (EditorBridge, StartupSchedule)
             fixes += js == orvane::page::embedFixScript ? 1 : 0;
         }
         const size_t answer = t == 20 ? 3u : 0u;
-        EXPECT_EQ (scripts.size(), (meters ? 1u : 0u) + answer + (t <= 30 ? 3u : (t <= 59 ? 2u : 0u)));
+        EXPECT_EQ (scripts.size(), (meters ? 2u : 0u) + answer + (t <= 30 ? 3u : (t <= 59 ? 2u : 0u)));
     }
     EXPECT_EQ (fullPushes, 16);
     EXPECT_EQ (bridges, 45);

@@ -48,9 +48,17 @@ struct HostEar final : juce::AudioProcessorListener
     // One gesture around each setting parameter's one change, and nothing for assist_run.
     void expectOneGesturePerSetting (const std::string& context) const
     {
+        expectOneGestureWhere (context, [] (int i)
+            { return kr::isSetting ((kr::Param) i); });
+    }
+
+    // One gesture around one change of each parameter `moved` names, nothing for the rest.
+    template <typename Moved>
+    void expectOneGestureWhere (const std::string& context, Moved&& moved) const
+    {
         for (int i = 0; i < kr::numParams; ++i)
         {
-            const int expected = kr::isSetting ((kr::Param) i) ? 1 : 0;
+            const int expected = moved (i) ? 1 : 0;
             const auto count = [i] (const std::map<int, int>& m)
             { return m.count (i) ? m.at (i) : 0; };
             EXPECT_EQ (count (begins), expected) << context << ": " << kr::paramTable[(size_t) i].id;
@@ -241,11 +249,15 @@ TEST (AbComparison, AComparisonTakenBeforeAPresetOrSwitchRestoresIt)
     ASSERT_NE (after, before);
 
     HostEar ear (p);
+    const auto live = p.parameters.settings();
     view.restoreComparison (before);
     EXPECT_EQ (view.comparison(), before);
     EXPECT_EQ (p.parameters.plain (kr::Param::monoBelow), 200.0f);
     EXPECT_EQ (ear.programChanges, 1);
-    ear.expectOneGesturePerSetting ("restore");
+    // Only what differs moves: a host recording automation sees nothing else.
+    const auto& target = before.slot (before.active);
+    ear.expectOneGestureWhere ("restore", [&] (int i)
+        { return kr::isSetting ((kr::Param) i) && live[(size_t) i] != target[(size_t) i]; });
 
     view.restoreComparison (after);
     EXPECT_EQ (view.comparison(), after);
