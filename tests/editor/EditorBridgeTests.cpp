@@ -980,3 +980,176 @@ TEST (PluginEntry, TheHostsProcessorOpensTheWebEditor)
     EXPECT_NE (dynamic_cast<WebUiEditor*> (editor.get()), nullptr);
     EXPECT_EQ (plugin->getActiveEditor(), editor.get());
 }
+
+// Undo and redo through the page's events, with the real processor: each change made
+// on the page is one step, and undo takes back exactly that step.
+TEST_F (EditorBridge, EachPageChangeIsOneUndoStep)
+{
+    auto& view = proc.viewModel();
+    tickTo (40);
+    const auto undo = [this] { editor->handleEvent (event ("edit.undo", 1)); };
+    const auto redo = [this] { editor->handleEvent (event ("edit.redo", 1)); };
+
+    // A drag: many values, ended by the page; one step back to where it started.
+    HostRecorder host (proc);
+    for (const int w : { 110, 125, 140 })
+        editor->handleEvent (event ("width", w));
+    editor->handleEvent (event ("edit.end", "width"));
+    EXPECT_EQ (host.trace (ids::width), "bvvve") << "the drag's end ends its gesture at once";
+    EXPECT_EQ (view.historyStatus().undoName, "WIDTH");
+
+    // A click, and a hand-set OUTPUT that switches the match off: both in its step.
+    editor->handleEvent (event ("safe", false));
+    editor->handleEvent (event ("output", -2.5));
+    tick (WebUiEditor::gestureEndTicks + 1); // no end from the page: the gesture runs out
+    EXPECT_EQ (plain (ids::autoMatch), 0.0f);
+    EXPECT_EQ (view.historyStatus().undoName, "OUTPUT");
+
+    undo();
+    EXPECT_EQ (plain (ids::output), 0.0f);
+    EXPECT_EQ (plain (ids::autoMatch), 1.0f) << "the match came back with the level";
+    EXPECT_EQ (plain (ids::safe), 0.0f);
+    undo();
+    EXPECT_EQ (plain (ids::safe), 1.0f);
+    EXPECT_FLOAT_EQ (plain (ids::width), 140.0f);
+
+    // A host's automation is no step, and undo leaves it where it is.
+    hostSets (ids::trimHigh, 30.0f);
+    undo();
+    EXPECT_FLOAT_EQ (plain (ids::width), 100.0f);
+    EXPECT_FLOAT_EQ (plain (ids::trimHigh), 30.0f);
+    EXPECT_EQ (view.historyStatus().undoName, "");
+    undo(); // nothing left: nothing happens
+    EXPECT_FLOAT_EQ (plain (ids::trimHigh), 30.0f);
+
+    redo();
+    EXPECT_FLOAT_EQ (plain (ids::width), 140.0f);
+    EXPECT_EQ (view.historyStatus().redoName, "SAFE");
+
+    // A preset and an A/B switch are a step each; undo restores the slot and program.
+    const int wide = kr::factoryPresetIndex ("Wide Master");
+    editor->handleEvent (event ("preset.factory", wide));
+    EXPECT_EQ (view.factoryPreset(), wide);
+    EXPECT_EQ (view.historyStatus().redoName, "") << "a new step forgets what was undone";
+    editor->handleEvent (event ("ab.switch", 1));
+    EXPECT_EQ (view.abSlot(), kr::AbSlot::b);
+    EXPECT_EQ (proc.parameters.settings(), kr::defaultSettings());
+    undo();
+    EXPECT_EQ (view.abSlot(), kr::AbSlot::a);
+    EXPECT_EQ (proc.parameters.settings(), kr::settingsOf (kr::factoryPresets[(size_t) wide]));
+    undo();
+    EXPECT_EQ (view.factoryPreset(), 0);
+    EXPECT_FLOAT_EQ (plain (ids::width), 140.0f);
+    EXPECT_FLOAT_EQ (plain (ids::trimHigh), 30.0f);
+    redo();
+    EXPECT_EQ (view.factoryPreset(), wide);
+}
+
+TEST_F (EditorBridge, UndoDuringADragEndsTheDragFirstAndARestoredStateStartsAfresh)
+{
+    auto& view = proc.viewModel();
+    tickTo (40);
+    HostRecorder host (proc);
+    editor->handleEvent (event ("width", 150));
+    editor->handleEvent (event ("edit.undo", 1));
+    EXPECT_EQ (host.trace (ids::width), "bvebve") << "the drag's gesture ends before undo moves it back";
+    EXPECT_FLOAT_EQ (plain (ids::width), 100.0f);
+    EXPECT_FALSE (editor->hasOpenGesture (ids::width));
+    EXPECT_EQ (view.historyStatus().redoName, "WIDTH");
+
+    juce::MemoryBlock saved;
+    proc.getStateInformation (saved);
+    editor->handleEvent (event ("trim.low", 10));
+    editor->handleEvent (event ("edit.end", "trim.low"));
+    EXPECT_EQ (view.historyStatus().undoName, "TRIM LOW");
+    proc.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (view.historyStatus().undoName, "");
+    EXPECT_EQ (view.historyStatus().redoName, "");
+}
+
+// The session call tells the page what its header shows, and only when that changes.
+TEST_F (EditorBridge, TheSessionFollowsPresetsSlotsAndHistory)
+{
+    tickTo (40);
+    const auto lastSession = [this]
+    {
+        for (auto it = evaluated.rbegin(); it != evaluated.rend(); ++it)
+            if (isSession (it->second))
+                return it->second;
+        return juce::String();
+    };
+    const auto sessions = [this]
+    { return std::count_if (evaluated.begin(), evaluated.end(), [] (const auto& e) { return isSession (e.second); }); };
+
+    EXPECT_TRUE (lastSession().contains ("preset:\"Default\",userPreset:false,modified:false,ab:'A',undo:\"\",redo:\"\""));
+    const auto before = sessions();
+    tick (10);
+    EXPECT_EQ (sessions(), before) << "an unchanged session is not sent again";
+
+    editor->handleEvent (event ("preset.factory", kr::factoryPresetIndex ("Tight Low End")));
+    tick();
+    EXPECT_TRUE (lastSession().contains ("preset:\"Tight Low End\",userPreset:false,modified:false,ab:'A',undo:\"preset Tight Low End\""));
+    editor->handleEvent (event ("mono.below", 90));
+    tick();
+    EXPECT_TRUE (lastSession().contains ("modified:true"));
+    editor->handleEvent (event ("ab.switch", 1));
+    tick();
+    EXPECT_TRUE (lastSession().contains ("ab:'B',undo:\"A/B switch\""));
+
+    // Out-of-range, fractional and non-number preset indices change nothing.
+    const auto settings = proc.parameters.settings();
+    for (const auto& bad : { juce::var (-1), juce::var (99), juce::var (1.5), juce::var ("Neutral"), juce::var() })
+        editor->handleEvent (event ("preset.factory", bad));
+    EXPECT_EQ (proc.parameters.settings(), settings);
+}
+
+TEST_F (EditorBridge, UserPresetsFromThePage)
+{
+    juce::TemporaryFile scratch;
+    const auto folder = scratch.getFile().getChildFile ("Presets");
+    proc.userPresets = kr::UserPresets (folder);
+    tickTo (40);
+    const auto session = [this]
+    {
+        tick();
+        for (auto it = evaluated.rbegin(); it != evaluated.rend(); ++it)
+            if (isSession (it->second))
+                return it->second;
+        return juce::String();
+    };
+
+    editor->handleEvent (event ("width", 160));
+    editor->handleEvent (event ("edit.end", "width"));
+    editor->handleEvent (event ("preset.save", "Mine"));
+    EXPECT_TRUE (session().contains ("user:[\"Mine\"],preset:\"Mine\",userPreset:true,modified:false"));
+
+    editor->handleEvent (event ("width", 90));
+    editor->handleEvent (event ("edit.end", "width"));
+    EXPECT_TRUE (session().contains ("preset:\"Mine\",userPreset:true,modified:true"));
+    editor->handleEvent (event ("preset.user", "Mine"));
+    EXPECT_FLOAT_EQ (plain (ids::width), 160.0f);
+    EXPECT_TRUE (session().contains ("modified:false,ab:'A',undo:\"preset Mine\""));
+
+    auto* rename = new juce::DynamicObject();
+    rename->setProperty ("from", "Mine");
+    rename->setProperty ("to", "Ours");
+    editor->handleEvent (event ("preset.rename", juce::var (rename)));
+    EXPECT_TRUE (session().contains ("user:[\"Ours\"],preset:\"Ours\",userPreset:true,modified:false"));
+
+    // A broken file: its message reaches the page, and nothing changes.
+    ASSERT_TRUE (folder.getChildFile ("Broken.xml").replaceWithText ("<not a preset"));
+    const auto settings = proc.parameters.settings();
+    editor->handleEvent (event ("preset.user", "Broken"));
+    EXPECT_EQ (proc.parameters.settings(), settings);
+    const auto broken = session();
+    EXPECT_TRUE (broken.contains ("Broken")) << broken;
+    EXPECT_FALSE (broken.contains ("note:\"\"")) << broken;
+
+    // The next preset action clears the note; a preset of a wrong kind names nothing.
+    editor->handleEvent (event ("preset.remove", "Broken"));
+    editor->handleEvent (event ("preset.user", juce::var (7)));
+    editor->handleEvent (event ("preset.remove", "Ours"));
+    const auto after = session();
+    EXPECT_TRUE (after.contains ("user:[]")) << after;
+    EXPECT_EQ (proc.parameters.settings(), settings);
+}

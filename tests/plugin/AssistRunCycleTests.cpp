@@ -163,6 +163,29 @@ TEST_F (RunCycle, TimeOutWithoutAudioDependsOnTheLastTransportState)
     }
 }
 
+// Applied from a view, the answer is one undo step; applied with no editor open, none.
+TEST_F (RunCycle, AnAnswerAppliedFromAViewIsOneUndoStep)
+{
+    auto& view = p.viewModel();
+    p.assistRun.startAssist();
+    playNoise (10.2);
+    ASSERT_TRUE (p.assistRun.status().answerOk);
+    EXPECT_EQ (view.historyStatus().undoName, "") << "no editor: the plug-in's own application is no step";
+
+    setPlain (p, id::width, 90.0f);
+    setPlain (p, id::output, -4.0f);
+    setPlain (p, id::autoMatch, 0.0f);
+    view.applyAssistAnswer();
+    EXPECT_EQ (view.historyStatus().undoName, "ASSIST answer");
+    ASSERT_TRUE (view.undo());
+    EXPECT_EQ (raw (p, id::width), 90.0f);
+    EXPECT_EQ (raw (p, id::output), -4.0f);
+    EXPECT_EQ (raw (p, id::autoMatch), 0.0f);
+    ASSERT_TRUE (view.redo());
+    EXPECT_EQ (raw (p, id::width), (float) p.assistRun.status().answerWidth);
+    EXPECT_EQ (raw (p, id::autoMatch), 1.0f);
+}
+
 TEST_F (RunCycle, AnswerIsAppliedWithThreeGesturesWhenNoEditorIsOpen)
 {
     setPlain (p, id::monoBelow, 20.0f);

@@ -70,6 +70,12 @@ TEST (ComparisonState, RoundTripsThroughSaveAndLoad)
                 p.viewModel().switchAb();
                 p.viewModel().loadFactoryPreset (kr::factoryPresetIndex ("Gentle Master"));
             } },
+        { "a user preset's name", [] (OrvaneProcessor& p)
+            {
+                auto c = p.viewModel().comparison();
+                c.userPreset = "My Master";
+                p.restoreComparison (c);
+            } },
     };
     for (const auto& c : cases)
     {
@@ -202,4 +208,22 @@ TEST (ComparisonState, ARejectedBlobLeavesTheComparisonAsItWas)
     load (p, "<?xml version=\"1.0\"?> <STATE><AB active=\"A\"/></STATE>");
     EXPECT_EQ (p.viewModel().comparison(), before);
     EXPECT_EQ (p.getCurrentProgram(), 3);
+}
+
+// The user preset's name is only a label: one no preset file could have names none.
+TEST (ComparisonState, AUserPresetNameLoadsOnlyAsAFileNameCouldBe)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        { "My Master", "My Master" },
+        { "../../etc/passwd", "etcpasswd" },
+        { "  CON  ", "" },
+        { std::string (5000, 'x'), std::string (64, 'x') },
+    };
+    for (const auto& [saved, loaded] : cases)
+    {
+        OrvaneProcessor p;
+        load (p, stateXml (" stateVersion=\"2\" userPreset=\"" + saved + "\"", child ("width", "120")));
+        EXPECT_EQ (p.viewModel().comparison().userPreset, loaded) << saved.substr (0, 40);
+        EXPECT_EQ (p.parameters.plain (kr::Param::width), 120.0f);
+    }
 }
