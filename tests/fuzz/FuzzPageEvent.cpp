@@ -19,6 +19,8 @@
 namespace
 {
 OrvaneProcessor* processor = nullptr;
+juce::TemporaryFile* presetFolder = nullptr;
+juce::MemoryBlock baselineState;
 juce::ValueTree baselineTree;
 double clockMs = 0.0;
 
@@ -65,6 +67,17 @@ const char* const knownBinds[] = {
     "",
     "assist_run",
     "page.ready",
+    "edit.undo",
+    "edit.redo",
+    "edit.end",
+    "preset.factory",
+    "preset.user",
+    "preset.save",
+    "preset.rename",
+    "preset.remove",
+    "preset.refresh",
+    "ab.switch",
+    "ab.copy",
 };
 
 // Longer than any bind, number or choice the handler reads, so every path a long
@@ -184,8 +197,9 @@ juce::var somePayload (FuzzedDataProvider& in)
 // comparisons, one per byte of every script, would cost more than the editor's work.
 // Printable ASCII only, and no non-finite number: the number after
 // "KR.setParam('bind'," must be finite; a text or word value is quoted or true/false.
-// One pass over the bytes, no copy.
-ORVANE_FUZZ_UNSTEERED void checkScript (const char* js)
+// The session call carries preset names and messages, any text at all, so only the
+// first holds for it. One pass over the bytes, no copy.
+ORVANE_FUZZ_UNSTEERED void checkScript (const char* js, bool carriesTexts = false)
 {
     // Matches "nan" or "inf" in any case, three bytes at a time.
     unsigned char before2 = 0, before1 = 0;
@@ -195,7 +209,7 @@ ORVANE_FUZZ_UNSTEERED void checkScript (const char* js)
         if (c < 0x20 || c > 0x7e)
             fuzz_support::fail ("a script holds a character outside printable ASCII:", juce::String::fromUTF8 (js));
         const auto l = (unsigned char) (c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
-        if ((before2 == 'n' && before1 == 'a' && l == 'n') || (before2 == 'i' && before1 == 'n' && l == 'f'))
+        if (! carriesTexts && ((before2 == 'n' && before1 == 'a' && l == 'n') || (before2 == 'i' && before1 == 'n' && l == 'f')))
             fuzz_support::fail ("a script carries a non-finite number:", juce::String::fromUTF8 (js));
         before2 = before1;
         before1 = l;
@@ -215,7 +229,7 @@ void checkSentScript (const juce::String& js)
 {
     const char* text = js.toRawUTF8();
     if (! sameText (text, orvane::page::bridgeScript) && ! sameText (text, orvane::page::embedFixScript.toRawUTF8()))
-        checkScript (text);
+        checkScript (text, js.startsWith ("if(window.KR&&KR.setSession)"));
 }
 } // namespace
 
@@ -227,7 +241,11 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
         { return clockMs; });
     processor->setRateAndBufferSizeDetails (48000.0, 512);
     processor->prepareToPlay (48000.0, 512);
+    // Presets the inputs save go to a folder of the run's own, never the user's.
+    presetFolder = new juce::TemporaryFile();
+    processor->userPresets = kr::UserPresets (presetFolder->getFile());
     baselineTree = processor->params.copyState();
+    processor->getStateInformation (baselineState);
     checkScript (orvane::page::bridgeScript);
     checkScript (orvane::page::embedFixScript.toRawUTF8());
     return 0;
@@ -237,6 +255,11 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 {
     auto& p = *processor;
     fuzz_support::resetForInput (p, baselineTree);
+    // The A/B slots, the preset's name and the undo history start afresh too.
+    p.setStateInformation (baselineState.getData(), (int) baselineState.getSize());
+    // Each input starts without the presets an earlier one saved.
+    if (presetFolder->getFile().isDirectory())
+        presetFolder->getFile().deleteRecursively();
 
     FuzzedDataProvider in (data, size);
     GestureCounter gestures;

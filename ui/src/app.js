@@ -10,6 +10,7 @@ import { wireInput } from './controller/input.js';
 import { createTooltips } from './controller/tooltips.js';
 import { createNativeApi } from './controller/native.js';
 import { createClock } from './controller/clock.js';
+import { createHeader } from './controller/header.js';
 
 export function createApp(root, send) {
   const state = initialState();
@@ -18,16 +19,20 @@ export function createApp(root, send) {
   // The native side and the clock exist before anything asks them.
   let native = null;
   let clock = null;
+  let header = null;
   // Every change of state redraws and starts the page clock again if a still
   // page had stopped it.
   const render = (fromMeters) => {
     drawing.render(fromMeters);
+    // Meters never change the header.
+    if (header && !fromMeters) header.draw();
     if (clock) clock.start();
   };
   const assist = createAssistFlow(state, send, render, () => native.isLive());
   native = createNativeApi(state, render, assist, () => clock.running());
   wireInput(state, send, render, controls, assist);
   const tooltips = createTooltips(root, state, render);
+  header = createHeader(root, state, send, render);
   clock = createClock(state, drawing, native);
 
   function start() {
@@ -41,6 +46,7 @@ export function createApp(root, send) {
     controls.wellShadow.destroy();
     assist.destroy();
     tooltips.destroy();
+    header.destroy();
     document.removeEventListener('visibilitychange', drawing.onVisibility);
   }
 

@@ -23,6 +23,7 @@ export function installBridge(api) {
   kr.setCorrelation = api.setCorrelation;
   kr.setAssist = api.setAssist;
   kr.assistResult = api.assistResult;
+  kr.setSession = api.setSession;
   // The page's own count of what it has drawn, for tests and measurements.
   kr.drawn = api.drawn;
   return kr;

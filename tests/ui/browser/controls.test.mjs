@@ -28,13 +28,14 @@ test('WIDTH drag: 85 px up from 0 gives 110, past 170 px stays at 220', async ()
   const page = await openPage(browser.context, { clock: true });
   await page.evaluate(() => KR.setParam('width', 0));
   await drag(page, 'width', [85]);
-  assert.deepEqual(await sent(page), [['width', 110]]);
+  assert.deepEqual(await sent(page), [['width', 110], ['edit.end', 'width']]);
   assert.equal(await faceText(page, 'width'), '110%');
   await page.evaluate(() => KR.setParam('width', 0));
   await drag(page, 'width', [170, 240, 240]);
   // Every move sends, even when the value no longer changes.
-  assert.deepEqual(await sent(page), [['width', 220], ['width', 220], ['width', 220]]);
-  // The drag follows the pointer anywhere in the window until the button is released.
+  assert.deepEqual(await sent(page), [['width', 220], ['width', 220], ['width', 220], ['edit.end', 'width']]);
+  // The drag follows the pointer anywhere in the window until the button is released,
+  // and its release ends it: one undo step.
   await page.mouse.move(5, 590);
   assert.deepEqual(await sent(page), []);
   await page.close();
@@ -43,24 +44,24 @@ test('WIDTH drag: 85 px up from 0 gives 110, past 170 px stays at 220', async ()
 test('trim and OUTPUT detents', async () => {
   const page = await openPage(browser.context, { clock: true });
   await drag(page, 'trim.low', [2]); // +1.18 rounds to 1, inside the detent
-  assert.deepEqual(await sent(page), [['trim.low', 0]]);
+  assert.deepEqual(await sent(page), [['trim.low', 0], ['edit.end', 'trim.low']]);
   assert.equal(await faceText(page, 'trim.low'), '0');
   await drag(page, 'trim.mid', [3]); // +1.76 rounds to 2, just outside
-  assert.deepEqual(await sent(page), [['trim.mid', 2]]);
+  assert.deepEqual(await sent(page), [['trim.mid', 2], ['edit.end', 'trim.mid']]);
   assert.equal(await faceText(page, 'trim.mid'), '+2');
   await drag(page, 'trim.mid', [-6]); // 2 - 3.53 = -1.53 rounds to -2
-  assert.deepEqual(await sent(page), [['trim.mid', -2]]);
+  assert.deepEqual(await sent(page), [['trim.mid', -2], ['edit.end', 'trim.mid']]);
   assert.equal(await faceText(page, 'trim.mid'), '−2');
 
   await drag(page, 'output', [4]); // 0.565 rounds to 0.6, outside the detent
-  assert.deepEqual(await sent(page), [['output', 0.6]]);
+  assert.deepEqual(await sent(page), [['output', 0.6], ['edit.end', 'output']]);
   await page.evaluate(() => KR.setParam('output', 0));
   await drag(page, 'output', [3]); // 0.4235 -> 0.4 -> detent
-  assert.deepEqual(await sent(page), [['output', 0]]);
+  assert.deepEqual(await sent(page), [['output', 0], ['edit.end', 'output']]);
   assert.equal(await faceText(page, 'output'), '0.0');
   await page.evaluate(() => KR.setParam('output', -3));
   await drag(page, 'output', [-7]); // -3.988 -> -4.0
-  assert.deepEqual(await sent(page), [['output', -4]]);
+  assert.deepEqual(await sent(page), [['output', -4], ['edit.end', 'output']]);
   assert.equal(await faceText(page, 'output'), '−4.0');
   await page.close();
 });
@@ -84,7 +85,7 @@ test('double-click resets each knob to its own value and sends it', async () => 
   for (const [bind, value, face] of cases) {
     const { x, y } = await centre(page, `.knob[data-bind="${bind}"] .knob-face`);
     await page.mouse.dblclick(x, y);
-    assert.deepEqual(await sent(page), [[bind, value]], bind);
+    assert.deepEqual(await sent(page), [[bind, value], ['edit.end', bind]], bind);
     assert.equal(await faceText(page, bind), face, bind);
   }
   await page.close();

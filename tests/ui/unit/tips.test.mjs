@@ -1,14 +1,16 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { TIPS, tipPlacement } from '../../../ui/src/model/tips.js';
+import { TIPS, tipPlacement, tipOf } from '../../../ui/src/model/tips.js';
+import { initialState } from '../../../ui/src/model/state.js';
 import { BINDS } from '../../../ui/src/model/constants.js';
 
 const KEYS = [
   'glass.gonio', 'glass.guard', 'glass.bands', 'read.worst', 'read.loss', 'read.width',
   'read.overall', 'width', 'trim', 'trim.low', 'trim.mid', 'trim.high', 'mono.below', 'safe',
   'audition', 'output', 'output.match', 'tune.on', 'tune.key', 'pitch', 'assist',
-  'assist.intensity', 'help.tooltips', 'help.manual',
+  'assist.intensity', 'help.tooltips', 'help.manual', 'edit.undo', 'edit.redo', 'preset',
+  'preset.prev', 'preset.next', 'ab.switch', 'ab.copy',
 ];
 
 test('every element that carries a data-bind has a tooltip, and no tooltip is orphaned', () => {
@@ -18,6 +20,20 @@ test('every element that carries a data-bind has a tooltip, and no tooltip is or
   const all = new Set([...inPage, ...Object.values(BINDS)]);
   assert.deepEqual([...all].sort(), KEYS.slice().sort());
   for (const k of KEYS) assert.ok(TIPS[k].title && TIPS[k].body, k);
+});
+
+test('the header\'s tooltips name the step undo and redo would take, and the copy\'s direction', () => {
+  const state = initialState();
+  assert.match(tipOf('edit.undo', state).body, /^Nothing to take back yet/);
+  assert.match(tipOf('edit.redo', state).body, /^Nothing to do again/);
+  state.session.undo = 'preset Wide Master';
+  state.session.redo = 'WIDTH';
+  state.session.ab = 'B';
+  assert.equal(tipOf('edit.undo', state).body, 'Takes back the last change made here: preset Wide Master. Ctrl+Z.');
+  assert.equal(tipOf('edit.redo', state).body, 'Does again what undo took back: WIDTH. Ctrl+Shift+Z.');
+  assert.equal(tipOf('ab.copy', state).body, 'Copies the live setting B over A, to try a change against it.');
+  assert.equal(tipOf('width', state).body, TIPS.width.body);
+  assert.equal(tipOf('no.such', state), null);
 });
 
 test('texts keep their typography', () => {

@@ -9,7 +9,7 @@ import {
 } from '../model/readouts.js';
 import { segRing, segRingBi, monoBelowFraction } from '../model/knob.js';
 import { assistVisuals, glowShadow, assistLabel } from '../model/assist.js';
-import { TIPS } from '../model/tips.js';
+import { tipOf } from '../model/tips.js';
 import { $, setText, setStyle, toggleClass } from '../view/dom.js';
 
 // Read-outs that meters change refresh at most this often, holding their value
@@ -182,7 +182,7 @@ export function createDrawing(root, state, controls) {
     marginItems.forEach((b) => toggleClass(b, 'current', b.dataset.name === state.assistInt));
 
     toggleClass($('btn-tips'), 'on', state.tooltips);
-    const tip = state.tooltips && state.tipKey != null ? TIPS[state.tipKey] : null;
+    const tip = state.tooltips ? tipOf(state.tipKey, state) : null;
     const box = $('tip');
     toggleClass(box, 'show', !!tip);
     if (tip) {

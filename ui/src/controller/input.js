@@ -25,10 +25,16 @@ export function wireInput(state, send, render, controls, assist) {
     e.preventDefault();
     const ys = e.clientY;
     const vs = state[key];
-    const move = (ev) => setKnob(key, dragValue(key, vs, ys, ev.clientY));
+    let moved = false;
+    const move = (ev) => {
+      moved = true;
+      setKnob(key, dragValue(key, vs, ys, ev.clientY));
+    };
     const up = () => {
       window.removeEventListener('mousemove', move);
       window.removeEventListener('mouseup', up);
+      // The drag is one undo step, and the host's gesture ends with it.
+      if (moved) send('edit.end', BINDS[key]);
     };
     window.addEventListener('mousemove', move);
     window.addEventListener('mouseup', up);
@@ -37,7 +43,10 @@ export function wireInput(state, send, render, controls, assist) {
   for (const key of Object.keys(controls.knobs)) {
     const face = controls.knobs[key].face;
     face.addEventListener('mousedown', (e) => knobDown(key, e));
-    face.addEventListener('dblclick', () => setKnob(key, KNOBS[key].reset));
+    face.addEventListener('dblclick', () => {
+      setKnob(key, KNOBS[key].reset);
+      send('edit.end', BINDS[key]);
+    });
   }
 
   // A click on an element matching `selector` inside the list `id`.

@@ -3,6 +3,7 @@
 import {
   applySetParam, applyMeters, applyCorrelation, applySetAssist, assistTarget,
 } from '../model/protocol.js';
+import { applySession } from '../model/session.js';
 import { drawn } from '../view/dom.js';
 
 // Meters calls closer together than this carry the page clock's redraws.
@@ -39,6 +40,9 @@ export function createNativeApi(state, render, assist, clockRunning) {
     assistResult(o) {
       const target = assistTarget(state, o);
       if (target) assist.apply(target, true);
+    },
+    setSession(o) {
+      if (applySession(state, o)) render();
     },
     drawn() {
       return { writes: drawn.writes, frames: drawn.frames, clock: clockRunning() };

@@ -1,4 +1,5 @@
 // The page state at start: what the page shows until the native side pushes.
+import { initialSession } from './session.js';
 
 export function initialState() {
   return {
@@ -32,5 +33,10 @@ export function initialState() {
     tipX: 0,
     tipY: 0,
     tipBelow: false,
+    session: initialSession(),
+    // The preset menu's name field: null, or { mode: 'save' | 'rename', from }.
+    presetEdit: null,
+    // The user preset whose delete waits for a second click.
+    presetConfirm: null,
   };
 }

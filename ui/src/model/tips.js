@@ -97,6 +97,42 @@ export const TIPS = {
       ' · MODERATE ' + signed2(ASSIST_T.MODERATE) + ' · AGGRESSIVE ' + signed2(ASSIST_T.AGGRESSIVE) +
       ', right where the governor starts to hold.',
   },
+  'edit.undo': {
+    title: 'UNDO',
+    body: (s) =>
+      s.session.undo
+        ? 'Takes back the last change made here: ' + s.session.undo + '. Ctrl+Z.'
+        : 'Nothing to take back yet. Every change made here — a drag, a click, a preset, A/B, an ASSIST answer — is one step. Ctrl+Z.',
+  },
+  'edit.redo': {
+    title: 'REDO',
+    body: (s) =>
+      s.session.redo
+        ? 'Does again what undo took back: ' + s.session.redo + '. Ctrl+Shift+Z.'
+        : 'Nothing to do again: redo follows undo. Ctrl+Shift+Z.',
+  },
+  preset: {
+    title: 'PRESET',
+    body: 'Factory presets and your own. A star marks a setting changed since its preset was loaded. Save, rename and delete your own at the foot of the list.',
+  },
+  'preset.prev': {
+    title: 'PREVIOUS PRESET',
+    body: 'Loads the preset above this one in the list.',
+  },
+  'preset.next': {
+    title: 'NEXT PRESET',
+    body: 'Loads the preset below this one in the list.',
+  },
+  'ab.switch': {
+    title: 'A / B',
+    body: 'Two complete settings to compare. Click the other letter to switch; the project keeps both.',
+  },
+  'ab.copy': {
+    title: 'COPY',
+    body: (s) =>
+      'Copies the live setting ' + s.session.ab + ' over ' + (s.session.ab === 'A' ? 'B' : 'A') +
+      ', to try a change against it.',
+  },
   'help.tooltips': {
     title: 'TOOLTIPS',
     body: 'You are using it. Hover any control for a one-line explanation; press again to switch the overlay off.',
@@ -106,6 +142,13 @@ export const TIPS = {
     body: 'Opens the full KESTRIMA manual for this plugin.',
   },
 };
+
+// The tooltip of a key as shown now: some bodies name the state they describe.
+export function tipOf(key, state) {
+  const tip = key != null ? TIPS[key] : null;
+  if (!tip) return null;
+  return { title: tip.title, body: typeof tip.body === 'function' ? tip.body(state) : tip.body };
+}
 
 export const TIP_HALF = 114;
 export const TIP_GAP = 8;

@@ -78,3 +78,8 @@ export function toggleClass(e, cls, on) {
   e.classList.toggle(cls, on);
   noteWrite();
 }
+
+// A property of the element itself (a button's disabled), written when it changes.
+export function setProp(e, name, v) {
+  if (changed(e, 'prop:' + name, v)) e[name] = v;
+}
