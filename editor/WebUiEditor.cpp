@@ -465,7 +465,7 @@ bool WebUiEditor::handleSessionEvent (const juce::String& bind, const juce::var&
     else if (bind == "preset.factory")
     {
         const auto x = page::numberOf (value);
-        if (x >= 0.0 && x < model.factoryPresetNames().size() && juce::exactlyEqual (x, std::floor (x)))
+        if (x >= 0.0 && x < factoryPresetNames.size() && juce::exactlyEqual (x, std::floor (x)))
         {
             presetNote.clear();
             model.loadFactoryPreset ((int) x);
@@ -519,7 +519,7 @@ void WebUiEditor::notePresetResult (const juce::Result& result)
 orvane::page::Session WebUiEditor::session() const
 {
     page::Session s;
-    s.factory = model.factoryPresetNames();
+    s.factory = factoryPresetNames;
     s.user = userPresetNames;
     const auto label = model.presetLabel();
     s.preset = label.name;

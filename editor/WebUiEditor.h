@@ -129,6 +129,7 @@ private:
     // The user's preset names, read again whenever the page or a preset action may
     // have changed them, never on the tick.
     juce::StringArray userPresetNames;
+    const juce::StringArray factoryPresetNames { model.factoryPresetNames() };
     juce::String presetNote;
 
     // The open undo step of page edits: the comparison before it, its parameter and

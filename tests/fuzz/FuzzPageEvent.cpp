@@ -6,6 +6,7 @@
 
 #include "editor/PageProtocol.h"
 #include "editor/WebUiEditor.h"
+#include "plugin/StrictUtf8.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -91,7 +92,8 @@ constexpr int longTextBytes = 4096;
 // require it: iterating one can step past its end.)
 juce::String textOf (const std::string& bytes)
 {
-    if (juce::CharPointer_UTF8::isValidString (bytes.data(), (int) bytes.size()))
+    // The framework's own check passes sequences its strings then walk past their end.
+    if (orvane::isStrictUtf8 (bytes.data(), (int) bytes.size()))
         return juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
     std::vector<juce::juce_wchar> units;
     for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
