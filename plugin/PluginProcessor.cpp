@@ -217,10 +217,9 @@ juce::Result OrvaneProcessor::View::loadUserPreset (const juce::String& name)
     {
         const auto label = kr::UserPresets::sanitiseName (name);
         asStep ("preset " + label, [&]
-        {
+            {
             processor.parameters.apply (settings);
-            labelUserPreset (label, settings);
-        });
+            labelUserPreset (label, settings); });
     }
     return result;
 }
@@ -276,7 +275,7 @@ void OrvaneProcessor::View::copyAb (kr::AbSlot from)
         { processor.copyAb (from); });
 }
 
-template <typename Change>
+template<typename Change>
 void OrvaneProcessor::View::asStep (const juce::String& name, Change&& change)
 {
     const auto before = processor.comparison();

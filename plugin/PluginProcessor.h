@@ -166,7 +166,7 @@ private:
 
     private:
         // Runs a change made in a view as one undo step of the given name.
-        template <typename Change>
+        template<typename Change>
         void asStep (const juce::String& name, Change&& change);
         kr::EditHistory& history();
         // The live setting now comes from the user preset of this name.

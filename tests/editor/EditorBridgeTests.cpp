@@ -987,8 +987,10 @@ TEST_F (EditorBridge, EachPageChangeIsOneUndoStep)
 {
     auto& view = proc.viewModel();
     tickTo (40);
-    const auto undo = [this] { editor->handleEvent (event ("edit.undo", 1)); };
-    const auto redo = [this] { editor->handleEvent (event ("edit.redo", 1)); };
+    const auto undo = [this]
+    { editor->handleEvent (event ("edit.undo", 1)); };
+    const auto redo = [this]
+    { editor->handleEvent (event ("edit.redo", 1)); };
 
     // A drag: many values, ended by the page; one step back to where it started.
     HostRecorder host (proc);
@@ -1079,7 +1081,8 @@ TEST_F (EditorBridge, TheSessionFollowsPresetsSlotsAndHistory)
         return juce::String();
     };
     const auto sessions = [this]
-    { return std::count_if (evaluated.begin(), evaluated.end(), [] (const auto& e) { return isSession (e.second); }); };
+    { return std::count_if (evaluated.begin(), evaluated.end(), [] (const auto& e)
+          { return isSession (e.second); }); };
 
     EXPECT_TRUE (lastSession().contains ("preset:\"Default\",userPreset:false,modified:false,ab:'A',undo:\"\",redo:\"\""));
     const auto before = sessions();

@@ -18,18 +18,23 @@ TEST (EditHistory, UndoAndRedoCarryOnlyWhatTheStepChanged)
         void (*change) (kr::Comparison&);
     };
     const Case cases[] = {
-        { "a drag of WIDTH", [] (kr::Comparison& c) { live (c, kr::Param::width) = 150.0f; } },
-        { "a preset", [] (kr::Comparison& c) {
-             live (c, kr::Param::width) = 180.0f;
-             live (c, kr::Param::monoBelow) = 150.0f;
-             c.program = 3;
-         } },
-        { "a user preset", [] (kr::Comparison& c) {
-             live (c, kr::Param::trimHigh) = 20.0f;
-             c.userPreset = "Mine";
-         } },
-        { "an A/B switch", [] (kr::Comparison& c) { c.active = kr::AbSlot::b; } },
-        { "a copy into B", [] (kr::Comparison& c) { c.b[(size_t) kr::Param::width] = 60.0f; } },
+        { "a drag of WIDTH", [] (kr::Comparison& c)
+            { live (c, kr::Param::width) = 150.0f; } },
+        { "a preset", [] (kr::Comparison& c)
+            {
+                live (c, kr::Param::width) = 180.0f;
+                live (c, kr::Param::monoBelow) = 150.0f;
+                c.program = 3;
+            } },
+        { "a user preset", [] (kr::Comparison& c)
+            {
+                live (c, kr::Param::trimHigh) = 20.0f;
+                c.userPreset = "Mine";
+            } },
+        { "an A/B switch", [] (kr::Comparison& c)
+            { c.active = kr::AbSlot::b; } },
+        { "a copy into B", [] (kr::Comparison& c)
+            { c.b[(size_t) kr::Param::width] = 60.0f; } },
     };
     for (const auto& c : cases)
     {

@@ -53,7 +53,7 @@ struct HostEar final : juce::AudioProcessorListener
     }
 
     // One gesture around one change of each parameter `moved` names, nothing for the rest.
-    template <typename Moved>
+    template<typename Moved>
     void expectOneGestureWhere (const std::string& context, Moved&& moved) const
     {
         for (int i = 0; i < kr::numParams; ++i)
