@@ -326,6 +326,20 @@ kr::ViewModel::PresetLabel OrvaneProcessor::View::presetLabel()
 {
     const auto now = processor.comparison();
     const auto& live = now.slot (now.active);
+    const auto label = labelOf (now);
+    if (! label.modified)
+        return label;
+    // A setting that is a factory preset's exactly (the other A/B slot, say) is
+    // named after it rather than shown as a changed one.
+    for (const auto& preset : kr::factoryPresets)
+        if (kr::sameSetting (live, kr::settingsOf (preset)))
+            return { preset.name, false, false };
+    return label;
+}
+
+kr::ViewModel::PresetLabel OrvaneProcessor::View::labelOf (const kr::Comparison& now)
+{
+    const auto& live = now.slot (now.active);
     if (now.userPreset.empty())
     {
         const auto& preset = kr::factoryPresets[(size_t) std::clamp (now.program, 0, kr::numFactoryPresets - 1)];

@@ -169,6 +169,8 @@ private:
         template<typename Change>
         void asStep (const juce::String& name, Change&& change);
         kr::EditHistory& history();
+        // The preset the comparison names, and whether the live setting differs from it.
+        PresetLabel labelOf (const kr::Comparison& now);
         // The live setting now comes from the user preset of this name.
         void labelUserPreset (const juce::String& name, const kr::Settings& settings);
 

@@ -71,7 +71,8 @@ public:
     virtual void restoreComparison (const Comparison& state) = 0;
 
     // The preset the live setting came from, for the editor's preset menu: a user
-    // preset's or the program's name, and whether the setting has changed since.
+    // preset's or the program's name, and whether the setting has changed since; a
+    // changed setting that equals a factory preset is named after that preset.
     struct PresetLabel
     {
         juce::String name;

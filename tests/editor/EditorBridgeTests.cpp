@@ -1097,7 +1097,8 @@ TEST_F (EditorBridge, TheSessionFollowsPresetsSlotsAndHistory)
     EXPECT_TRUE (lastSession().contains ("modified:true"));
     editor->handleEvent (event ("ab.switch", 1));
     tick();
-    EXPECT_TRUE (lastSession().contains ("ab:'B',undo:\"A/B switch\""));
+    EXPECT_TRUE (lastSession().contains ("preset:\"Default\",userPreset:false,modified:false,ab:'B',undo:\"A/B switch\""))
+        << "a fresh B is the Default preset exactly, and is named so";
 
     // Out-of-range, fractional and non-number preset indices change nothing.
     const auto settings = proc.parameters.settings();
