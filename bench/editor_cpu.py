@@ -9,6 +9,7 @@ Runs, under a private Xvfb and a private JACK server on its dummy driver
   calf-editor     jalv.gtk3 showing Calf Stereo Tools' GTK editor, the reference
   calf-no-ui      jalv running Calf Stereo Tools without an editor
   baseline-editor with --baseline: the editor of another build (before a change)
+  NAME-editor     with --variant NAME=DIR: the editor of one more build (trials side by side)
 
 with each of these inputs (--cases):
 
@@ -288,6 +289,8 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--bundle", default=str(HERE.parent / "build/release/Orvane_artefacts/Release/LV2/Orvane.lv2"))
     ap.add_argument("--baseline", help="another build's LV2 bundle, whose editor runs interleaved with this one's")
+    ap.add_argument("--variant", action="append", default=[], metavar="NAME=DIR",
+                    help="one more build's LV2 bundle whose editor runs interleaved as NAME-editor (repeatable)")
     ap.add_argument("--cases", default="silence,music", help="comma-separated inputs: silence, music, tones")
     ap.add_argument("--music", help="a stereo sound file to loop for the music case (default: the demo mix)")
     ap.add_argument("--seconds", type=float, default=20.0)
@@ -319,6 +322,15 @@ def main():
             baseline_dir = tmp / "lv2-baseline"
             baseline_dir.mkdir()
             (baseline_dir / bundle.name).symlink_to(baseline.resolve())
+        variants = {}
+        for v in args.variant:
+            vname, _, vdir = v.partition("=")
+            if not vname or not (Path(vdir) / "manifest.ttl").exists():
+                die(f"--variant wants NAME=DIR with an LV2 bundle in DIR, not {v}")
+            folder = tmp / f"lv2-variant-{vname}"
+            folder.mkdir()
+            (folder / bundle.name).symlink_to(Path(vdir).resolve())
+            variants[f"{vname}-editor"] = folder
         music = None
         if "music" in cases:
             music = Path(args.music).resolve() if args.music else demo_mix(tmp)
@@ -339,6 +351,8 @@ def main():
         }
         if args.baseline:
             scenarios["baseline-editor"] = (["jalv.gtk3", "-n", "orvbench", ORVANE_URI], f"{specs}:{baseline_dir}")
+        for vname, folder in variants.items():
+            scenarios[vname] = (["jalv.gtk3", "-n", "orvbench", ORVANE_URI], f"{specs}:{folder}")
         if args.only:
             scenarios = {k: v for k, v in scenarios.items() if k in args.only.split(",")}
         results = {(c, k): [] for c in cases for k in scenarios}
@@ -402,6 +416,10 @@ def main():
                   f"{totals['orvane-editor'] / calf:.2f}")
         if "orvane-no-ui" in totals and totals.get("calf-no-ui"):
             print(f"  ratio orvane-no-ui / calf-no-ui: {totals['orvane-no-ui'] / totals['calf-no-ui']:.2f}")
+        for vname in variants:
+            if vname in totals and "calf-editor" in totals:
+                print(f"  ratio {vname} / calf-editor (Calf at least 1 %): "
+                      f"{totals[vname] / max(totals['calf-editor'], 1.0):.2f}")
         if "orvane-editor" in totals and totals.get("baseline-editor"):
             print(f"  ratio orvane-editor / baseline-editor: {totals['orvane-editor'] / totals['baseline-editor']:.2f}")
             if "calf-editor" in totals:
