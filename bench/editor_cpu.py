@@ -9,6 +9,7 @@ Runs, under a private Xvfb and a private JACK server on its dummy driver
   calf-editor     jalv.gtk3 showing Calf Stereo Tools' GTK editor, the reference
   calf-no-ui      jalv running Calf Stereo Tools without an editor
   baseline-editor with --baseline: the editor of another build (before a change)
+  NAME-editor     with --variant NAME=DIR: the editor of one more build (trials side by side)
 
 with each of these inputs (--cases):
 
@@ -81,6 +82,23 @@ def thread_ticks(pid):
         fields = raw[raw.rindex(")") + 2:].split()
         out[name] = out.get(name, 0) + int(fields[11]) + int(fields[12])
     return out
+
+
+def wakeups(pid):
+    """Context switches of all of one process's threads: how often it slept and was woken."""
+    total = 0
+    try:
+        tasks = list(Path(f"/proc/{pid}/task").iterdir())
+    except OSError:
+        return None
+    for task in tasks:
+        try:
+            for line in (task / "status").read_text().splitlines():
+                if line.startswith(("voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:")):
+                    total += int(line.split()[1])
+        except OSError:
+            continue
+    return total
 
 
 def stat_fields(pid):
@@ -210,20 +228,24 @@ def run_scenario(name, argv, env, settle, seconds, sources, threads=False):
             die(f"{name}: the host ended early")
         before = {}
         threads_before = {}
+        woken_before = {}
         for pid, pname in members(proc.pid).items():
             t = cpu_ticks(pid)
             if t is not None:
                 before[pid] = t
                 seen[pid] = pname
                 threads_before[pid] = thread_ticks(pid)
+                woken_before[pid] = wakeups(pid)
         t0 = time.monotonic()
         time.sleep(seconds)
         after = {}
+        woken_after = {}
         for pid, pname in members(proc.pid).items():
             t = cpu_ticks(pid)
             if t is not None:
                 after[pid] = t
                 seen[pid] = pname
+                woken_after[pid] = wakeups(pid)
         elapsed = time.monotonic() - t0
         leader_name = seen.get(proc.pid, "")
         if threads:
@@ -235,13 +257,18 @@ def run_scenario(name, argv, env, settle, seconds, sources, threads=False):
                 print(f"    {label(pid, seen[pid], proc.pid, leader_name)}: " +
                       ", ".join(f"{k} {v:.2f}" for v, k in busy[:6] if v > 0))
         shares = {}
+        # Wake-ups per second of the host process alone: what an idle editor costs it is
+        # mostly how often its threads are woken, a count that load elsewhere does not blur.
+        woken = None
         for pid, t in after.items():
             key = label(pid, seen[pid], proc.pid, leader_name)
             shares[key] = shares.get(key, 0.0) + 100.0 * (t - before.get(pid, 0)) / TICK / elapsed
+            if pid == proc.pid and woken_after.get(pid) is not None and woken_before.get(pid) is not None:
+                woken = (woken_after[pid] - woken_before[pid]) / elapsed
         gone = set(before) - set(after)
         if gone:
             print(f"  ({name}: {len(gone)} process(es) ended during the window and are not counted)")
-        return shares
+        return shares, woken
     finally:
         end_group(proc, seen)
 
@@ -288,6 +315,8 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--bundle", default=str(HERE.parent / "build/release/Orvane_artefacts/Release/LV2/Orvane.lv2"))
     ap.add_argument("--baseline", help="another build's LV2 bundle, whose editor runs interleaved with this one's")
+    ap.add_argument("--variant", action="append", default=[], metavar="NAME=DIR",
+                    help="one more build's LV2 bundle whose editor runs interleaved as NAME-editor (repeatable)")
     ap.add_argument("--cases", default="silence,music", help="comma-separated inputs: silence, music, tones")
     ap.add_argument("--music", help="a stereo sound file to loop for the music case (default: the demo mix)")
     ap.add_argument("--seconds", type=float, default=20.0)
@@ -319,6 +348,15 @@ def main():
             baseline_dir = tmp / "lv2-baseline"
             baseline_dir.mkdir()
             (baseline_dir / bundle.name).symlink_to(baseline.resolve())
+        variants = {}
+        for v in args.variant:
+            vname, _, vdir = v.partition("=")
+            if not vname or not (Path(vdir) / "manifest.ttl").exists():
+                die(f"--variant wants NAME=DIR with an LV2 bundle in DIR, not {v}")
+            folder = tmp / f"lv2-variant-{vname}"
+            folder.mkdir()
+            (folder / bundle.name).symlink_to(Path(vdir).resolve())
+            variants[f"{vname}-editor"] = folder
         music = None
         if "music" in cases:
             music = Path(args.music).resolve() if args.music else demo_mix(tmp)
@@ -339,9 +377,12 @@ def main():
         }
         if args.baseline:
             scenarios["baseline-editor"] = (["jalv.gtk3", "-n", "orvbench", ORVANE_URI], f"{specs}:{baseline_dir}")
+        for vname, folder in variants.items():
+            scenarios[vname] = (["jalv.gtk3", "-n", "orvbench", ORVANE_URI], f"{specs}:{folder}")
         if args.only:
             scenarios = {k: v for k, v in scenarios.items() if k in args.only.split(",")}
         results = {(c, k): [] for c in cases for k in scenarios}
+        host_wakeups = {(c, k): [] for c in cases for k in scenarios}
 
         started = []
         try:
@@ -370,11 +411,14 @@ def main():
                 sources = start_source(case, env, server, music, started)
                 for r in range(args.repeat):
                     for name, (argv, lv2_path) in scenarios.items():
-                        shares = run_scenario(name, argv, dict(env, LV2_PATH=lv2_path), args.settle, args.seconds,
-                                              sources, args.threads)
+                        shares, woken = run_scenario(name, argv, dict(env, LV2_PATH=lv2_path), args.settle,
+                                                     args.seconds, sources, args.threads)
                         results[(case, name)].append(shares)
+                        if woken is not None:
+                            host_wakeups[(case, name)].append(woken)
                         print(f"{case} run {r + 1} {name}: total {sum(shares.values()):.2f} %  " +
-                              "  ".join(f"{k} {v:.2f}" for k, v in sorted(shares.items())), flush=True)
+                              "  ".join(f"{k} {v:.2f}" for k, v in sorted(shares.items())) +
+                              (f"  (host woken {woken:.0f}/s)" if woken is not None else ""), flush=True)
                 if sources:
                     stop(started.pop())
         finally:
@@ -389,7 +433,9 @@ def main():
             runs = results[(case, name)]
             keys = sorted({k for s in runs for k in s})
             totals[name] = statistics.median(sum(s.values()) for s in runs)
-            print(f"  {name}: total {totals[name]:.2f} %")
+            woken = host_wakeups[(case, name)]
+            print(f"  {name}: total {totals[name]:.2f} %" +
+                  (f", host process woken {statistics.median(woken):.0f} times a second" if woken else ""))
             for k in keys:
                 print(f"      {k:<34} {statistics.median(s.get(k, 0.0) for s in runs):6.2f} %")
         if "orvane-editor" in totals and "orvane-no-ui" in totals:
@@ -402,6 +448,10 @@ def main():
                   f"{totals['orvane-editor'] / calf:.2f}")
         if "orvane-no-ui" in totals and totals.get("calf-no-ui"):
             print(f"  ratio orvane-no-ui / calf-no-ui: {totals['orvane-no-ui'] / totals['calf-no-ui']:.2f}")
+        for vname in variants:
+            if vname in totals and "calf-editor" in totals:
+                print(f"  ratio {vname} / calf-editor (Calf at least 1 %): "
+                      f"{totals[vname] / max(totals['calf-editor'], 1.0):.2f}")
         if "orvane-editor" in totals and totals.get("baseline-editor"):
             print(f"  ratio orvane-editor / baseline-editor: {totals['orvane-editor'] / totals['baseline-editor']:.2f}")
             if "calf-editor" in totals:

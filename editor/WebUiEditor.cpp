@@ -177,6 +177,7 @@ void WebUiEditor::timerCallback()
     followStoredSize();
 
     const int t = ticks;
+    sentThisTick = false;
 
     if (! pageRequested)
     {
@@ -199,14 +200,14 @@ void WebUiEditor::timerCallback()
         auto js = page::metersJs (model.meters(), model.parameters());
         if (js != lastMetersSent)
         {
-            evaluate (js);
+            send (js);
             lastMetersSent = std::move (js);
         }
     }
 
     if (auto js = page::sessionJs (session()); js != lastSessionSent)
     {
-        evaluate (js);
+        send (js);
         lastSessionSent = std::move (js);
     }
 
@@ -221,7 +222,7 @@ void WebUiEditor::timerCallback()
     if (assist.listening && ! listeningAnnounced)
     {
         listeningAnnounced = true;
-        evaluate (page::assistListeningJs);
+        send (page::assistListeningJs);
     }
 
     if (assist.answerCount != lastAnswerCount)
@@ -229,7 +230,7 @@ void WebUiEditor::timerCallback()
         lastAnswerCount = assist.answerCount;
         listeningAnnounced = false;
         outcomePending = ! pageConfirmed;
-        evaluate (assist.answerOk ? page::assistResultJs (assist.answerWidth) : juce::String (page::assistIdleJs));
+        send (assist.answerOk ? page::assistResultJs (assist.answerWidth) : juce::String (page::assistIdleJs));
     }
 
     for (auto it = openGestures.begin(); it != openGestures.end();)
@@ -250,8 +251,8 @@ void WebUiEditor::timerCallback()
     // A page that has not yet said it is ready may install window.KR at any time.
     if (t <= lastScriptTick || (! pageConfirmed && (t - lastScriptTick) % lateScriptEveryTicks == 0))
     {
-        evaluate (page::bridgeScript);
-        evaluate (page::embedFixScript);
+        send (page::bridgeScript);
+        send (page::embedFixScript);
     }
 
     if (t <= lastFullPushTick)
@@ -269,11 +270,33 @@ void WebUiEditor::timerCallback()
             std::array<bool, page::numBinds> rows {};
             for (size_t i = 0; i < rows.size(); ++i)
                 rows[i] = dirty[i].exchange (false, std::memory_order_acq_rel);
-            evaluate (page::paramPush (model.parameters(), rows));
+            send (page::paramPush (model.parameters(), rows));
         }
     }
 
+    // A still editor (silence, a stopped transport) wakes the host less often; the
+    // start-up schedule, open gestures and a run listening keep the full rate.
+    quietTicks = sentThisTick ? 0 : quietTicks + 1;
+    const bool idle = pageConfirmed && t > lastScriptTick && openGestures.empty() && ! assist.listening
+        && quietTicks >= quietTicksBeforeIdle;
+    setTickInterval (idle ? idleTickMs : tickMs);
+
     ticks = t + 1;
+}
+
+void WebUiEditor::send (const juce::String& script)
+{
+    sentThisTick = true;
+    evaluate (script);
+}
+
+void WebUiEditor::setTickInterval (int ms)
+{
+    if (ms == tickInterval)
+        return;
+    tickInterval = ms;
+    if (isTimerRunning())
+        startTimer (ms);
 }
 
 void WebUiEditor::pushAllParams()
@@ -284,7 +307,7 @@ void WebUiEditor::pushAllParams()
         flag.exchange (false, std::memory_order_acq_rel);
     std::array<bool, page::numBinds> all;
     all.fill (true);
-    evaluate (page::paramPush (model.parameters(), all));
+    send (page::paramPush (model.parameters(), all));
 }
 
 // The page has (re)loaded and has its window.KR: everything it may have missed,
@@ -296,27 +319,27 @@ void WebUiEditor::answerPageReady()
     lastMetersSent.clear();
     lastSessionSent.clear();
     refreshUserPresets();
-    evaluate (page::bridgeScript);
-    evaluate (page::embedFixScript);
+    send (page::bridgeScript);
+    send (page::embedFixScript);
     pushAllParams();
 
     const auto assist = model.assistStatus();
     if (assist.listening)
     {
         listeningAnnounced = true;
-        evaluate (page::assistListeningJs);
+        send (page::assistListeningJs);
     }
     else if (outcomePending)
     {
         // The page takes an answer only while it shows a run listening.
         if (assist.answerOk)
         {
-            evaluate (page::assistListeningJs);
-            evaluate (page::assistResultJs (assist.answerWidth));
+            send (page::assistListeningJs);
+            send (page::assistResultJs (assist.answerWidth));
         }
         else
         {
-            evaluate (page::assistIdleJs);
+            send (page::assistIdleJs);
         }
     }
     outcomePending = false;
@@ -538,6 +561,9 @@ void WebUiEditor::setFloat (juce::AudioParameterFloat& param, const juce::var& v
     if (openGestures.count (&param) == 0)
         param.beginChangeGesture();
     openGestures[&param] = ticks;
+    // The gesture ends gestureEndTicks after its last edit, counted at the full rate.
+    quietTicks = 0;
+    setTickInterval (tickMs);
 
     // The parameter clamps to its range anyway; clamping first keeps a number far
     // outside float's range (or NaN) from reaching its conversions.

@@ -15,22 +15,36 @@
 #include <memory>
 #include <optional>
 
+namespace orvane
+{
+// The whole number of ticks nearest to a time, for a schedule that is set in time.
+constexpr int ticksNearest (int tickMs, int ms) { return (ms + tickMs / 2) / tickMs; }
+} // namespace orvane
+
 // The plug-in's editor: a web view showing the embedded control page, the bridge
-// for the page's "krparam" events, and the 33 ms tick that keeps the page current.
+// for the page's "krparam" events, and the 50 ms tick that keeps the page current.
 class WebUiEditor : public juce::AudioProcessorEditor, public juce::Timer, public juce::AudioProcessorValueTreeState::Listener
 {
 public:
     using Bind = orvane::page::Bind;
     static constexpr const auto& binds = orvane::page::binds;
 
-    static constexpr int tickMs = 33;
-    static constexpr int pageRequestTick = 15;
-    static constexpr int lastScriptTick = 59;
-    static constexpr int lastFullPushTick = 30;
-    static constexpr int gestureEndTicks = 6;
+    // The tick, and so the meters' rate: every meters call is a frame of the software-
+    // rendered web view, and 20 a second keep the bars' motion smooth at two thirds
+    // of the cost of 30.
+    static constexpr int tickMs = 50;
+    static constexpr int pageRequestTick = orvane::ticksNearest (tickMs, 500);
+    static constexpr int lastScriptTick = orvane::ticksNearest (tickMs, 1950);
+    static constexpr int lastFullPushTick = orvane::ticksNearest (tickMs, 1000);
+    static constexpr int gestureEndTicks = orvane::ticksNearest (tickMs, 200);
     // Past lastScriptTick, a page that has not said it is ready still gets the
     // bridge and embed-fix scripts this often.
-    static constexpr int lateScriptEveryTicks = 5;
+    static constexpr int lateScriptEveryTicks = orvane::ticksNearest (tickMs, 165);
+    // Once the page is confirmed, no gesture is open and this many ticks in a row had
+    // nothing to send (silence, a stopped transport, no automation), the tick slows to
+    // idleTickMs; the first tick that sends anything, or a page edit, brings back tickMs.
+    static constexpr int quietTicksBeforeIdle = orvane::ticksNearest (tickMs, 500);
+    static constexpr int idleTickMs = 100;
 
     // The editor sees the plug-in only through the model; the framework's editor
     // base needs the processor object itself.
@@ -67,6 +81,8 @@ public:
 
     juce::WebBrowserComponent* getBrowser() const noexcept { return browser.get(); }
     int getTicks() const noexcept { return ticks; }
+    // The interval the editor wants its tick at now: tickMs, or idleTickMs while idle.
+    int getTickInterval() const noexcept { return tickInterval; }
     bool hasOpenGesture (const juce::String& paramId) const;
     bool isPageConfirmed() const noexcept { return pageConfirmed; }
     // Editor pixels per design pixel at the design size: the desktop's scale, less
@@ -89,6 +105,10 @@ private:
 
     void pushAllParams();
     void answerPageReady();
+    // Every script the tick sends leaves through here, which notes that it sent one.
+    void send (const juce::String& script);
+    // Sets the tick's interval; a stopped timer (a test that moves the tick) stays stopped.
+    void setTickInterval (int ms);
 
     // Page edits become undo steps: a step opens with the first value the page sets
     // and takes every parameter that edit changes. A click closes it at once; a
@@ -121,6 +141,10 @@ private:
     std::map<juce::AudioParameterFloat*, int> openGestures;
     std::atomic<bool> applyingFromPage { false };
     int ticks = 0;
+    int tickInterval = tickMs;
+    // Ticks in a row that sent nothing, and whether the current one has sent anything.
+    int quietTicks = 0;
+    bool sentThisTick = false;
     int lastAnswerCount = 0;
     // The last meters call sent; an identical one is not sent again.
     juce::String lastMetersSent;

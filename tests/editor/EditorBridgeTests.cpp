@@ -4,6 +4,7 @@
 #include "plugin/PluginProcessor.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -287,36 +288,45 @@ TEST_F (EditorBridge, AHostScaleReplacesTheDesktopsScale)
 
 TEST_F (EditorBridge, StartupSchedule)
 {
-    tickTo (16);
-    EXPECT_TRUE (evaluated.empty()) << "nothing may reach the page before its request on tick 15";
+    // The schedule is set in time, whatever the tick's length.
+    EXPECT_EQ (WebUiEditor::pageRequestTick * WebUiEditor::tickMs, 500);
+    EXPECT_EQ (WebUiEditor::lastFullPushTick * WebUiEditor::tickMs, 1000);
+    EXPECT_NEAR (WebUiEditor::lastScriptTick * WebUiEditor::tickMs, 1950, WebUiEditor::tickMs / 2);
+    EXPECT_EQ (WebUiEditor::gestureEndTicks * WebUiEditor::tickMs, 200);
+
+    constexpr int first = WebUiEditor::pageRequestTick + 1;
+    constexpr int readyAt = first + 4;
+    constexpr int end = WebUiEditor::lastScriptTick + 21;
+    tickTo (first);
+    EXPECT_TRUE (evaluated.empty()) << "nothing may reach the page before its request";
 
     // A page that is ready early, as on a quiet machine: the schedule is as it always was,
     // plus one answer to the ready event on the tick after it.
-    tickTo (20);
+    tickTo (readyAt);
     editor->handleEvent (event (orvane::page::readyBind, 1));
-    tickTo (80);
-    const auto push = scriptsOfTick (16).back();
-    const auto first = scriptsOfTick (16);
-    ASSERT_EQ (first.size(), 5u);
-    EXPECT_TRUE (isMeters (first[0]));
-    EXPECT_TRUE (isSession (first[1]));
-    EXPECT_EQ (first[2], juce::String (orvane::page::bridgeScript));
-    EXPECT_EQ (first[3], juce::String (orvane::page::embedFixScript));
-    EXPECT_EQ (first[4],
+    tickTo (end);
+    const auto push = scriptsOfTick (first).back();
+    const auto scriptsFirst = scriptsOfTick (first);
+    ASSERT_EQ (scriptsFirst.size(), 5u);
+    EXPECT_TRUE (isMeters (scriptsFirst[0]));
+    EXPECT_TRUE (isSession (scriptsFirst[1]));
+    EXPECT_EQ (scriptsFirst[2], juce::String (orvane::page::bridgeScript));
+    EXPECT_EQ (scriptsFirst[3], juce::String (orvane::page::embedFixScript));
+    EXPECT_EQ (scriptsFirst[4],
         "if(window.KR&&KR.setParam){KR.setParam('tune.on',true);KR.setParam('tune.key',10);KR.setParam('pitch',440);"
         "KR.setParam('width',100);KR.setParam('trim.low',0);KR.setParam('trim.mid',0);KR.setParam('trim.high',0);"
         "KR.setParam('mono.below',120);KR.setParam('safe',true);KR.setParam('audition',\"OFF\");"
         "KR.setParam('output',0.0);KR.setParam('output.match',true);KR.setParam('assist.intensity',\"MODERATE\");}");
 
     int fullPushes = 0, bridges = 0, fixes = 0;
-    for (int t = 16; t < 80; ++t)
+    for (int t = first; t < end; ++t)
     {
         SCOPED_TRACE (t);
         const auto scripts = scriptsOfTick (t);
         // The meters and the session do not change here: they go on the first tick,
         // and again on the tick after the answer to the ready page, which may have
         // reloaded.
-        const bool meters = t == 16 || t == 21;
+        const bool meters = t == first || t == readyAt + 1;
         if (meters)
         {
             ASSERT_FALSE (scripts.empty());
@@ -327,25 +337,26 @@ TEST_F (EditorBridge, StartupSchedule)
         {
             if (isPush (js))
             {
-                EXPECT_LE (t, 30);
+                EXPECT_LE (t, WebUiEditor::lastFullPushTick);
                 EXPECT_EQ (js, push);
                 ++fullPushes;
             }
             bridges += js == orvane::page::bridgeScript ? 1 : 0;
             fixes += js == orvane::page::embedFixScript ? 1 : 0;
         }
-        const size_t answer = t == 20 ? 3u : 0u;
-        EXPECT_EQ (scripts.size(), (meters ? 2u : 0u) + answer + (t <= 30 ? 3u : (t <= 59 ? 2u : 0u)));
+        const size_t answer = t == readyAt ? 3u : 0u;
+        const size_t scheduled = t <= WebUiEditor::lastFullPushTick ? 3u : (t <= WebUiEditor::lastScriptTick ? 2u : 0u);
+        EXPECT_EQ (scripts.size(), (meters ? 2u : 0u) + answer + scheduled);
     }
-    EXPECT_EQ (fullPushes, 16);
-    EXPECT_EQ (bridges, 45);
-    EXPECT_EQ (fixes, 45);
+    EXPECT_EQ (fullPushes, WebUiEditor::lastFullPushTick - first + 2);
+    EXPECT_EQ (bridges, WebUiEditor::lastScriptTick - first + 2);
+    EXPECT_EQ (fixes, bridges);
 }
 
 TEST_F (EditorBridge, ThePageIsAnsweredOnTheTickAfterItSaysItIsReady)
 {
     // Ready during the full pushes, between them and the end of the scripts, and long after.
-    for (const int readyAt : { 20, 45, 200 })
+    for (const int readyAt : { WebUiEditor::lastFullPushTick - 5, (WebUiEditor::lastFullPushTick + WebUiEditor::lastScriptTick) / 2, 200 })
     {
         SCOPED_TRACE (readyAt);
         evaluated.clear();
@@ -427,12 +438,12 @@ TEST_F (EditorBridge, ScriptsKeepComingUntilThePageIsReady)
     };
 
     tickTo (300);
-    const auto late = bridgeTicks (60, 300);
+    const auto late = bridgeTicks (WebUiEditor::lastScriptTick + 1, 300);
     ASSERT_FALSE (late.empty());
-    EXPECT_EQ (late.front(), 60 + WebUiEditor::lateScriptEveryTicks - 1) << "the first late push";
+    EXPECT_EQ (late.front(), WebUiEditor::lastScriptTick + WebUiEditor::lateScriptEveryTicks) << "the first late push";
     for (size_t i = 1; i < late.size(); ++i)
         EXPECT_EQ (late[i] - late[i - 1], WebUiEditor::lateScriptEveryTicks);
-    EXPECT_EQ (late.back(), 299);
+    EXPECT_GT (late.back(), 299 - WebUiEditor::lateScriptEveryTicks);
     // The embed fix goes with every bridge.
     for (const int t : late)
     {
@@ -535,13 +546,13 @@ TEST_F (EditorBridge, GesturesStayBalancedAcrossReadyEvents)
 
 TEST_F (EditorBridge, ChangesBeforeTheFullPushesEndAreNotEchoedAgain)
 {
-    tickTo (20);
+    tickTo (WebUiEditor::lastFullPushTick - 10);
     hostSets (ids::width, 150.0f);
-    tickTo (31);
+    tickTo (WebUiEditor::lastFullPushTick + 1);
     const auto mark = evaluated.size();
     tick (3);
     EXPECT_TRUE (pushesAfter (mark).empty());
-    EXPECT_TRUE (scriptsOfTick (30).back().contains ("KR.setParam('width',150);"));
+    EXPECT_TRUE (scriptsOfTick (WebUiEditor::lastFullPushTick).back().contains ("KR.setParam('width',150);"));
 }
 
 TEST_F (EditorBridge, HostAutomationIsEchoedOnceOnTheNextTick)
@@ -620,6 +631,70 @@ TEST_F (EditorBridge, MetersThePageAlreadyHasAreNotSentAgain)
     EXPECT_EQ (metersCallsIn (5), 0);
 }
 
+TEST_F (EditorBridge, AStillEditorSlowsItsTickAndAnythingToSendBringsItBack)
+{
+    const auto interval = [this]
+    { return editor->getTickInterval(); };
+    // The timer the host runs follows the interval the editor wants.
+    editor->startTimer (WebUiEditor::tickMs);
+
+    tickTo (200);
+    EXPECT_EQ (interval(), WebUiEditor::tickMs) << "a page that has not said it is ready keeps the start-up rate";
+    editor->handleEvent (event (orvane::page::readyBind, 1));
+    tick (2); // the answer, then the meters again for a page that may have reloaded
+
+    const auto settles = [&]
+    {
+        tick (WebUiEditor::quietTicksBeforeIdle - 1);
+        EXPECT_EQ (interval(), WebUiEditor::tickMs) << "not idle before quietTicksBeforeIdle quiet ticks";
+        tick();
+        EXPECT_EQ (interval(), WebUiEditor::idleTickMs);
+        EXPECT_EQ (editor->getTimerInterval(), WebUiEditor::idleTickMs);
+    };
+    settles();
+    tick (20);
+    EXPECT_EQ (interval(), WebUiEditor::idleTickMs) << "silence stays idle";
+
+    const std::pair<const char*, std::function<void()>> wakers[] = {
+        { "moving meters", [&]
+            { proc.engine.meters.correlation = proc.engine.meters.correlation + 0.25f; } },
+        { "host automation", [&]
+            { hostSets (ids::trimMid, 7.0f); } },
+    };
+    for (const auto& [what, wake] : wakers)
+    {
+        SCOPED_TRACE (what);
+        wake();
+        const auto mark = evaluated.size();
+        tick();
+        EXPECT_GT (evaluated.size(), mark) << "sent on the first (idle) tick";
+        EXPECT_EQ (interval(), WebUiEditor::tickMs);
+        EXPECT_EQ (editor->getTimerInterval(), WebUiEditor::tickMs);
+        settles();
+    }
+
+    // A page edit brings the full rate back at once, so that its gesture ends on time.
+    HostRecorder host (proc);
+    editor->handleEvent (event ("width", 120));
+    EXPECT_EQ (interval(), WebUiEditor::tickMs);
+    EXPECT_EQ (editor->getTimerInterval(), WebUiEditor::tickMs);
+    tick (WebUiEditor::gestureEndTicks);
+    EXPECT_EQ (host.trace (ids::width), "bv");
+    tick();
+    EXPECT_EQ (host.trace (ids::width), "bve");
+    tick (WebUiEditor::quietTicksBeforeIdle);
+    EXPECT_EQ (interval(), WebUiEditor::idleTickMs);
+
+    // A run listening keeps the full rate for its answer, however quiet the meters.
+    proc.assistRun.startAssist();
+    tick (3 * WebUiEditor::quietTicksBeforeIdle);
+    EXPECT_EQ (interval(), WebUiEditor::tickMs);
+    proc.assistRun.cancel();
+    tick();
+    EXPECT_EQ (interval(), WebUiEditor::idleTickMs) << "quiet all along: idle once the run has ended";
+    editor->stopTimer();
+}
+
 TEST_F (EditorBridge, AnAppliedAnswerIsOneCleanSetThatNeverSwitchesTheMatchOff)
 {
     // What a user hand-sets before the run: a lower output, matched.
@@ -655,7 +730,7 @@ TEST_F (EditorBridge, AnApplyWithoutAnAnswerChangesNothing)
     EXPECT_TRUE (host.events.empty());
 }
 
-TEST_F (EditorBridge, TwoWidthEditsMakeOneGestureThatEndsSixTicksAfterTheLast)
+TEST_F (EditorBridge, TwoWidthEditsMakeOneGestureThatEndsGestureEndTicksAfterTheLast)
 {
     HostRecorder host (proc);
     tickTo (40);
@@ -665,8 +740,8 @@ TEST_F (EditorBridge, TwoWidthEditsMakeOneGestureThatEndsSixTicksAfterTheLast)
     EXPECT_EQ (host.trace (ids::width), "bvv");
     EXPECT_FLOAT_EQ (plain (ids::width), 130.0f);
 
-    // The second edit came at tick count 42: the end is due on tick 48.
-    tickTo (48);
+    // The second edit came at tick count 42: the end is due gestureEndTicks later.
+    tickTo (42 + WebUiEditor::gestureEndTicks);
     EXPECT_EQ (host.trace (ids::width), "bvv");
     EXPECT_TRUE (editor->hasOpenGesture (ids::width));
     tick();
@@ -677,7 +752,7 @@ TEST_F (EditorBridge, TwoWidthEditsMakeOneGestureThatEndsSixTicksAfterTheLast)
 
     // The page already shows its own edits: nothing is echoed.
     for (const auto& [t, js] : evaluated)
-        EXPECT_FALSE (t > 30 && isPush (js)) << js;
+        EXPECT_FALSE (t > WebUiEditor::lastFullPushTick && isPush (js)) << js;
 }
 
 TEST_F (EditorBridge, SwitchAndChoiceEditsAreCompleteGestures)
@@ -912,7 +987,8 @@ TEST_F (EditorBridge, EachOutcomeReachesThePageOnce)
     // Runs as the model reports them; the processor's run cycle plays no part.
     evaluated.clear();
     makeEditor (fake);
-    tickTo (40);
+    // Within the start-up scripts, after the full pushes.
+    tickTo (WebUiEditor::lastFullPushTick + 5);
     auto countOf = [this] (const juce::String& js)
     {
         int n = 0;
@@ -927,7 +1003,7 @@ TEST_F (EditorBridge, EachOutcomeReachesThePageOnce)
     fake.finish (true, 87.5);
     tick (4);
     EXPECT_EQ (countOf (answer88), 1);
-    const auto scripts = scriptsOfTick (41);
+    const auto scripts = scriptsOfTick (WebUiEditor::lastFullPushTick + 6);
     ASSERT_EQ (scripts.size(), 3u) << "answer, bridge, embed fix (the meters have not changed)";
     EXPECT_EQ (scripts[0], answer88);
 
@@ -942,7 +1018,7 @@ TEST_F (EditorBridge, EachOutcomeReachesThePageOnce)
     EXPECT_EQ (countOf (answer88), 1);
 }
 
-TEST (EditorOpening, OutcomesBeforeTheEditorAreNotReplayedAndARunningRunIsAnnouncedOnTick16)
+TEST (EditorOpening, OutcomesBeforeTheEditorAreNotReplayedAndARunningRunIsAnnouncedOnTheFirstTickAfterTheRequest)
 {
     OrvaneProcessor proc;
     for (int run = 0; run < 3; ++run)
@@ -965,7 +1041,7 @@ TEST (EditorOpening, OutcomesBeforeTheEditorAreNotReplayedAndARunningRunIsAnnoun
         if (js == orvane::page::assistListeningJs)
         {
             ++listening;
-            EXPECT_EQ (t, 16);
+            EXPECT_EQ (t, WebUiEditor::pageRequestTick + 1);
         }
     }
     EXPECT_EQ (listening, 1);

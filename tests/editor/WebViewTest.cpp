@@ -379,8 +379,8 @@ private:
         pageReady = blankSeen = false;
         if (! ownClock)
         {
-            // The test is the clock: it holds tick 15 until it has seen the empty
-            // view, and tick 16, the first that talks to the page, until the page has
+            // The test is the clock: it holds the page's request tick until it has seen
+            // the empty view, and the tick after it, the first that talks to the page, until the page has
             // its API, so that what follows does not depend on how fast this machine
             // starts the web view and runs the page.
             editor->stopTimer();
@@ -391,7 +391,8 @@ private:
 
     void driveEditor()
     {
-        if (editor == nullptr || (editor->getTicks() == 15 && ! blankSeen) || (editor->getTicks() == 16 && ! pageReady))
+        if (editor == nullptr || (editor->getTicks() == WebUiEditor::pageRequestTick && ! blankSeen)
+            || (editor->getTicks() == WebUiEditor::pageRequestTick + 1 && ! pageReady))
             return;
         editor->timerCallback();
     }
@@ -443,9 +444,9 @@ private:
     // The first two steps of the full run: a page that gets its API and the values.
     void addFirstOpeningSteps()
     {
-        // First opening: the editor's own 33 ms timer, as in a host. However soon the
-        // page has its API (before, during or after the full pushes of ticks 16 to 30,
-        // depending on the machine), it says so and gets the values then.
+        // First opening: the editor's own timer, as in a host. However soon the
+        // page has its API (before, during or after the full pushes that end on
+        // lastFullPushTick, depending on the machine), it says so and gets the values then.
         steps.push_back ({ "with its own timer, the editor loads a page that installs window.KR", 30000, [this]
             {
                 if (editor == nullptr)
@@ -459,7 +460,7 @@ private:
 
         steps.push_back ({ "with its own timer, the start-up scripts end", 10000, [this]
             {
-                if (editor->getTicks() <= 62)
+                if (editor->getTicks() <= WebUiEditor::lastScriptTick + 3)
                     return false;
                 if (! apiTickNoted)
                 {
@@ -546,7 +547,7 @@ private:
                         [] (const juce::var& v)
                         { return v["url"] == "about:blank" && ! (bool) v["kr"]; }))
                     return false;
-                const bool early = editor->getTicks() <= 15;
+                const bool early = editor->getTicks() <= WebUiEditor::pageRequestTick;
                 blankSeen = true;
                 return early;
             },
@@ -554,7 +555,7 @@ private:
 
         steps.push_back ({ "the page installs window.KR", 30000, [this]
             {
-                if (editor->getTicks() < 16 || ! pageHasApi())
+                if (editor->getTicks() <= WebUiEditor::pageRequestTick || ! pageHasApi())
                     return false;
                 pageReady = true;
                 return true;
@@ -562,7 +563,7 @@ private:
             true });
 
         steps.push_back ({ "start-up scripts are over", 10000, [this]
-            { return editor->getTicks() > 62; } });
+            { return editor->getTicks() > WebUiEditor::lastScriptTick + 3; } });
         steps.push_back ({ "the page is read as UTF-8", 5000, [this]
             {
                 return ask ("(function(){return JSON.stringify({cs:document.characterSet});})()",
@@ -598,8 +599,9 @@ private:
             } });
 
         // Nothing moves (no audio runs here): after the read-outs have caught up, the
-        // editor sends nothing and the page draws no frame, by its own count.
-        steps.push_back ({ "with steady meters the page draws no frame for two seconds", 10000, [this]
+        // editor sends nothing and the page draws no frame, by its own count; the
+        // editor's tick has slowed to its idle rate.
+        steps.push_back ({ "with steady meters the page draws no frame for two seconds, and the tick idles", 10000, [this]
             {
                 const auto now = juce::Time::getMillisecondCounter();
                 if (stillFrom == 0)
@@ -615,8 +617,8 @@ private:
                             stillFrames = frames;
                         return false;
                     }
-                    lastAnswer << " (frames were " << stillFrames << ")";
-                    return frames == stillFrames; });
+                    lastAnswer << " (frames were " << stillFrames << "; tick " << editor->getTickInterval() << " ms)";
+                    return frames == stillFrames && editor->getTickInterval() == WebUiEditor::idleTickMs; });
             } });
 
         steps.push_back ({ "KR.onParam('width', 150) moves the processor with one gesture", 5000, [this]

@@ -75,12 +75,12 @@ test('the cloud holds on steady meters and moves while they move', async () => {
   assert.equal((await page.evaluate(() => KR.drawn())).frames, framesStill, 'and no frame at all');
   assert.equal((await page.evaluate(() => KR.drawn())).clock, false, 'the page clock has stopped');
 
-  // Music: the meters change on every call, about every 33 ms.
+  // Music: the meters change on every call, every 50 ms.
   let last = await picture();
   let changes = 0;
-  for (let i = 0; i < 12; i++) {
+  for (let i = 0; i < 8; i++) {
     await meters(page, { ...METERS, correlation: 0.4 + 0.01 * (i % 2) });
-    await page.clock.runFor(33);
+    await page.clock.runFor(50);
     const now = await picture();
     if (now !== last) changes += 1;
     last = now;
@@ -90,7 +90,7 @@ test('the cloud holds on steady meters and moves while they move', async () => {
   await page.close();
 });
 
-test('read-outs hold between their updates, at most every 100 ms, in the meters\' own frames, and end on the latest value', async () => {
+test('read-outs hold between their updates, refresh on about every second meters call, in the meters\' own frames, and end on the latest value', async () => {
   const page = await openPage(browser.context, { clock: true });
   const overall = () => text(page, '#ro-overall');
   const firstBar = () => text(page, '.bar-val');
@@ -99,25 +99,22 @@ test('read-outs hold between their updates, at most every 100 ms, in the meters\
   assert.equal(await overall(), '+0.50', 'the first call shows at once');
   const topAtHalf = await barTop();
 
-  await page.clock.runFor(33);
+  // Meters every 50 ms, give or take the timers' jitter.
+  await page.clock.runFor(50);
   await meters(page, { ...METERS, correlation: 0.2, bandCorr: Array(10).fill(0.9) });
   assert.equal(await overall(), '+0.50', 'held');
   assert.equal(await firstBar(), '+0.50', "the bars' numbers are held too");
   assert.notEqual(await barTop(), topAtHalf, 'while the bars themselves move at once');
-
-  await page.clock.runFor(33);
+  await page.clock.runFor(20);
   await meters(page, { ...METERS, correlation: 0.1, bandCorr: Array(10).fill(0.9) });
-  assert.equal(await overall(), '+0.50', 'still held');
-  await page.clock.runFor(33);
-  await meters(page, { ...METERS, correlation: 0.15, bandCorr: Array(10).fill(0.9) });
-  assert.equal(await overall(), '+0.50', 'still held at 99 ms');
-  // While meters keep coming, the first call 100 ms after the last refresh shows its value.
-  await page.clock.runFor(34);
+  assert.equal(await overall(), '+0.50', 'still held at 70 ms');
+  // A second call that comes a little early still shows its value.
+  await page.clock.runFor(10);
   await meters(page, { ...METERS, correlation: 0.25, bandCorr: Array(10).fill(0.8) });
-  assert.equal(await overall(), '+0.25');
+  assert.equal(await overall(), '+0.25', 'shown at 80 ms');
   assert.equal(await firstBar(), '+0.80');
   // When they stop, the page clock shows the last value they held back.
-  await page.clock.runFor(33);
+  await page.clock.runFor(50);
   await meters(page, { ...METERS, correlation: 0.05, bandCorr: Array(10).fill(0.7) });
   assert.equal(await overall(), '+0.25');
   await page.clock.runFor(250);

@@ -39,7 +39,7 @@ export function createClock(state, drawing, native) {
     // them in its own frame; the clock shows the last value once they stop, so
     // that it never adds a frame of its own.
     if (!moving) drawing.flushReadouts();
-    // While meters keep arriving (about every 33 ms) they draw the ASSIST
+    // While meters keep arriving (about every 50 ms) they draw the ASSIST
     // animation with everything else, but never the cloud: the clock draws each
     // new cloud here, with the width the meters last gave. The web view
     // repaints the bounding box of all that changed in one frame, and the

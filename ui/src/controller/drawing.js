@@ -12,9 +12,13 @@ import { assistVisuals, glowShadow, assistLabel } from '../model/assist.js';
 import { tipOf } from '../model/tips.js';
 import { $, setText, setStyle, toggleClass } from '../view/dom.js';
 
-// Read-outs that meters change refresh at most this often, holding their value
+// Read-outs that meters change refresh about this often, holding their value
 // in between; the bars and the cloud follow every call.
 export const READOUT_MS = 100;
+// Meters calls come every 50 ms, give or take the timers' jitter: the call up to
+// this much before READOUT_MS is due still refreshes, so that the read-outs keep
+// to every second call instead of slipping to every third.
+export const READOUT_SLACK_MS = 25;
 
 // Ring colours and read-out of each knob from its value.
 const KNOB_FACE = {
@@ -69,6 +73,7 @@ export function createDrawing(root, state, controls) {
   // what they show since.
   let readoutsAt = -Infinity;
   let readoutsDue = false;
+  const readoutsDueNow = () => performance.now() - readoutsAt >= READOUT_MS - READOUT_SLACK_MS;
 
   function drawReadouts(m) {
     readoutsAt = performance.now();
@@ -89,9 +94,9 @@ export function createDrawing(root, state, controls) {
   }
 
   // The read-outs (and the bars' numbers) that meters calls held back, once
-  // READOUT_MS has passed since the last refresh.
+  // they are due again.
   function flushReadouts() {
-    if (!readoutsDue || performance.now() - readoutsAt < READOUT_MS) return;
+    if (!readoutsDue || !readoutsDueNow()) return;
     if (isHidden()) {
       missed = true;
       return;
@@ -127,7 +132,7 @@ export function createDrawing(root, state, controls) {
   }
 
   // fromMeters: a meters call's redraw, which leaves the cloud to the page clock
-  // and refreshes the read-outs at most every READOUT_MS.
+  // and refreshes the read-outs when they are due (about every READOUT_MS).
   function render(fromMeters = false) {
     if (isHidden()) {
       missed = true;
@@ -135,7 +140,7 @@ export function createDrawing(root, state, controls) {
     }
     missed = false;
     const m = model(state);
-    const readouts = !fromMeters || performance.now() - readoutsAt >= READOUT_MS;
+    const readouts = !fromMeters || readoutsDueNow();
     const now = Date.now();
     const av = assistVisuals(state, now);
 
