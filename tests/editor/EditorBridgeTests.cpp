@@ -682,6 +682,10 @@ TEST_F (EditorBridge, AStillEditorSlowsItsTickAndAnythingToSendBringsItBack)
     EXPECT_EQ (host.trace (ids::width), "bv");
     tick();
     EXPECT_EQ (host.trace (ids::width), "bve");
+    // The drag's undo step reaches the header on the next tick, which is not quiet.
+    tick();
+    ASSERT_FALSE (evaluated.empty());
+    EXPECT_TRUE (isSession (evaluated.back().second));
     tick (WebUiEditor::quietTicksBeforeIdle);
     EXPECT_EQ (interval(), WebUiEditor::idleTickMs);
 
