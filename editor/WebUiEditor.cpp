@@ -48,9 +48,7 @@ WebUiEditor::~WebUiEditor()
         model.parameterState().removeParameterListener (row.paramId, this);
 
     // A drag still in progress must not leave the host's gesture open.
-    for (const auto& [param, tick] : openGestures)
-        param->endChangeGesture();
-    openGestures.clear();
+    endOpenGestures();
     // A drag the window closed on is still a step; the history outlives the editor.
     closeStep();
 }
@@ -197,19 +195,9 @@ void WebUiEditor::timerCallback()
     // transport the page then has nothing to draw, and the web view stays idle.
     if (browser == nullptr || isShowing())
     {
-        auto js = page::metersJs (model.meters(), model.parameters());
-        if (js != lastMetersSent)
-        {
-            send (js);
-            lastMetersSent = std::move (js);
-        }
+        sendIfChanged (page::metersJs (model.meters(), model.parameters()), lastMetersSent);
     }
-
-    if (auto js = page::sessionJs (session()); js != lastSessionSent)
-    {
-        send (js);
-        lastSessionSent = std::move (js);
-    }
+    sendIfChanged (page::sessionJs (session()), lastSessionSent);
 
     if (readyPending)
     {
@@ -288,6 +276,21 @@ void WebUiEditor::send (const juce::String& script)
 {
     sentThisTick = true;
     evaluate (script);
+}
+
+void WebUiEditor::sendIfChanged (juce::String script, juce::String& lastSent)
+{
+    if (script == lastSent)
+        return;
+    send (script);
+    lastSent = std::move (script);
+}
+
+void WebUiEditor::endOpenGestures()
+{
+    for (const auto& [param, tick] : openGestures)
+        param->endChangeGesture();
+    openGestures.clear();
 }
 
 void WebUiEditor::setTickInterval (int ms)
@@ -472,9 +475,7 @@ bool WebUiEditor::handleSessionEvent (const juce::String& bind, const juce::var&
 
     // Every other action changes parameters in steps of its own: a drag still open
     // ends first, so that no gesture is open twice and the drag is its own step.
-    for (const auto& [param, tick] : openGestures)
-        param->endChangeGesture();
-    openGestures.clear();
+    endOpenGestures();
     closeStep();
 
     if (bind == "edit.undo")

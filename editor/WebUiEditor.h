@@ -107,6 +107,10 @@ private:
     void answerPageReady();
     // Every script the tick sends leaves through here, which notes that it sent one.
     void send (const juce::String& script);
+    // Sends a call whose text differs from the last one sent, and keeps it as the last.
+    void sendIfChanged (juce::String script, juce::String& lastSent);
+    // Ends the host's gesture of every drag still open.
+    void endOpenGestures();
     // Sets the tick's interval; a stopped timer (a test that moves the tick) stays stopped.
     void setTickInterval (int ms);
 

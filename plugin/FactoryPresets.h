@@ -125,6 +125,9 @@ inline constexpr std::array factoryPresets {
 
 inline constexpr int numFactoryPresets = (int) factoryPresets.size();
 
+// The longest name a preset (a user's file, or the one a state names) may have.
+inline constexpr int maxPresetNameLength = 64;
+
 // The complete setting a preset gives.
 constexpr Settings settingsOf (const FactoryPreset& preset)
 {

@@ -135,17 +135,11 @@ void Parameters::setWithGesture (Param p, float plain)
     param.endChangeGesture();
 }
 
-void Parameters::apply (const Settings& s)
-{
-    for (int i = 0; i < numParams; ++i)
-    {
-        const auto p = (Param) i;
-        if (isSetting (p))
-            setWithGesture (p, std::isfinite (s[(size_t) i]) ? s[(size_t) i] : spec (p).defaultValue);
-    }
-}
+void Parameters::apply (const Settings& s) { write (s, true); }
 
-void Parameters::applyChanges (const Settings& s)
+void Parameters::applyChanges (const Settings& s) { write (s, false); }
+
+void Parameters::write (const Settings& s, bool unchangedToo)
 {
     for (int i = 0; i < numParams; ++i)
     {
@@ -154,7 +148,7 @@ void Parameters::applyChanges (const Settings& s)
             continue;
         auto& param = (*this)[p];
         const float target = param.convertTo0to1 (std::isfinite (s[(size_t) i]) ? s[(size_t) i] : spec (p).defaultValue);
-        if (juce::exactlyEqual (param.getValue(), target))
+        if (! unchangedToo && juce::exactlyEqual (param.getValue(), target))
             continue;
         param.beginChangeGesture();
         param.setValueNotifyingHost (target);

@@ -66,7 +66,7 @@ public:
     // records a user's move. Message thread only.
     void setWithGesture (Param p, float plain);
 
-    // Sets every parameter but assist_run to the setting, each with setWithGesture.
+    // Sets every parameter but assist_run to the setting, each in a change gesture of its own.
     void apply (const Settings& s);
     // The same for only the parameters not already at the setting's value: an undo
     // step gives a host recording automation only the moves it takes back.
@@ -76,6 +76,8 @@ public:
     std::array<double, 10> bandCentres() const noexcept;
 
 private:
+    // apply, and with unchangedToo false applyChanges.
+    void write (const Settings& s, bool unchangedToo);
     std::array<juce::RangedAudioParameter*, numParams> all {};
     std::array<juce::AudioParameterFloat*, numParams> floats {};
     std::array<juce::AudioParameterBool*, numParams> bools {};

@@ -21,8 +21,6 @@ const juce::Identifier versionKey { "version" };
 const juce::Identifier idKey { "id" };
 const juce::Identifier valueKey { "value" };
 
-constexpr int maxNameLength = 64;
-
 juce::String quoted (const juce::String& name) { return "\"" + name + "\""; }
 
 // The plain value a preset file's text gives for a parameter, or nothing when the
@@ -121,8 +119,8 @@ juce::String UserPresets::sanitiseName (const juce::String& name)
             clean += juce::String::charToString (c);
 
     clean = clean.trim().trimCharactersAtStart (".").trimStart();
-    if (clean.length() > maxNameLength)
-        clean = clean.substring (0, maxNameLength);
+    if (clean.length() > maxPresetNameLength)
+        clean = clean.substring (0, maxPresetNameLength);
     clean = clean.trimCharactersAtEnd (". ");
     return isReservedOnWindows (clean) ? juce::String() : clean;
 }

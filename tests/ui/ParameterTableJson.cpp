@@ -1,4 +1,4 @@
-// Writes the plug-in's parameter table and the band and ASSIST facts the page also
+// Writes the plug-in's parameter table and the band, ASSIST and preset facts the page also
 // shows as JSON on standard output, for the check that holds the page's copies of
 // them to the plug-in's; with the argument "presets", the factory presets instead
 // (plain values: choices by index).
@@ -101,7 +101,8 @@ int main (int argc, char** argv)
         regions[(size_t) band] = kr::stereo::layout::regionOf (band);
 
     json += "\n],\n\"assistMargins\":" + array (kr::assistMargins) + ",\n\"regionOfBand\":" + array (regions)
-        + ",\n\"monoBelowOffHz\":" + number (kr::stereo::layout::monoBelowOffHz) + "\n}\n";
+        + ",\n\"monoBelowOffHz\":" + number (kr::stereo::layout::monoBelowOffHz)
+        + ",\n\"presetNameLength\":" + number (kr::maxPresetNameLength) + "\n}\n";
     std::fputs (json.c_str(), stdout);
     return 0;
 }

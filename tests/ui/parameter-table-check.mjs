@@ -6,6 +6,7 @@ import { execFileSync } from 'node:child_process';
 import { isDeepStrictEqual } from 'node:util';
 import { MAXW, TRIM, NOTES, AUDITIONS, INTENSITIES, PITCHES, ASSIST_T, REGION, MONO_OFF_HZ } from '../../ui/src/model/constants.js';
 import { KNOBS } from '../../ui/src/model/knob.js';
+import { MAX_NAME } from '../../ui/src/model/session.js';
 import { initialState } from '../../ui/src/model/state.js';
 import { applySetParam, assistTarget } from '../../ui/src/model/protocol.js';
 
@@ -49,6 +50,7 @@ same('the keys of ASSIST_T', Object.keys(ASSIST_T), table.assist_intensity.choic
 same('the margins of ASSIST_T', Object.values(ASSIST_T), facts.assistMargins);
 same('REGION', REGION, facts.regionOfBand);
 same('MONO_OFF_HZ', MONO_OFF_HZ, facts.monoBelowOffHz);
+same('MAX_NAME', MAX_NAME, facts.presetNameLength);
 same('NOTES', NOTES, table.tuneKey.choices);
 same('PITCHES', PITCHES, table.pitch.choices.map(Number));
 

@@ -2,7 +2,7 @@
 // keyboard's undo and redo, and drawing them from the session the native side
 // sent. Owns the preset list's elements and what they were last built from.
 import {
-  presetText, presetEntries, stepPreset, copyText, keyAction,
+  presetText, presetEntries, stepPreset, copyText, keyAction, MAX_NAME,
 } from '../model/session.js';
 import { $, el, setText, setProp, toggleClass } from '../view/dom.js';
 
@@ -11,6 +11,7 @@ export function createHeader(root, state, send, render) {
   const redoBtn = $('btn-redo');
   const items = $('preset-items');
   const nameField = $('preset-name');
+  nameField.maxLength = MAX_NAME;
   const abSegs = $('ab-pill').querySelectorAll('.seg');
 
   function closeMenu() {
@@ -127,10 +128,11 @@ export function createHeader(root, state, send, render) {
     if (key === builtFrom) return;
     builtFrom = key;
     const rows = [];
-    const row = (cls, text, data) => {
+    const row = (cls, text, data, title) => {
       const b = el('button', cls, text);
       b.type = 'button';
       Object.assign(b.dataset, data);
+      if (title) b.title = title;
       return b;
     };
     if (s.factory.length) rows.push(el('div', 'preset-group', 'FACTORY'));
@@ -145,11 +147,10 @@ export function createHeader(root, state, send, render) {
       const confirm = state.presetConfirm === name;
       line.append(
         row('menu-item' + (current ? ' current' : ''), name, { act: 'user', name }),
-        row('preset-act', '✎', { act: 'rename', name }),
-        row('preset-act' + (confirm ? ' confirm' : ''), confirm ? 'DELETE?' : '×', { act: 'delete', name }),
+        row('preset-act', '✎', { act: 'rename', name }, 'Rename'),
+        row('preset-act' + (confirm ? ' confirm' : ''), confirm ? 'DELETE?' : '×', { act: 'delete', name },
+          confirm ? 'Click again to delete' : 'Delete'),
       );
-      line.lastChild.title = confirm ? 'Click again to delete' : 'Delete';
-      line.children[1].title = 'Rename';
       rows.push(line);
     }
     if (!s.factory.length && !s.user.length) rows.push(el('div', 'preset-group', 'PRESETS COME WITH THE PLUG-IN'));

@@ -1,8 +1,9 @@
 // What the header shows: the presets, the A/B slot and the undo history, as the
 // native side last sent them (KR.setSession), and what its controls send.
 
-// The most presets a menu lists, and the longest name it shows; the native side
-// never sends more, and anything beyond is not the page's to draw.
+// The most presets a menu lists, and the longest name a preset has (the plug-in's
+// own, held to it by tests/ui/parameter-table-check.mjs); the native side never
+// sends more, and anything beyond is not the page's to draw.
 export const MAX_PRESETS = 500;
 export const MAX_NAME = 64;
 
