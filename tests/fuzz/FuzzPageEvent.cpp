@@ -172,8 +172,14 @@ juce::var someValue (FuzzedDataProvider& in, int depth)
         {
             auto* object = new juce::DynamicObject();
             for (int n = in.ConsumeIntegralInRange (0, 4); --n >= 0;)
-                object->setProperty (juce::Identifier (in.ConsumeBool() ? juce::String ("value") : "k" + someText (in).substring (0, 8)),
-                    someValue (in, depth + 1));
+            {
+                const juce::Identifier key (in.ConsumeBool() ? juce::String ("value") : "k" + someText (in).substring (0, 8));
+                // A repeated key's last value wins, as in the framework's JSON reader. Set
+                // over the old one, the framework would first compare the two, and its
+                // comparison turns a NaN (which no JSON can carry) into an int.
+                object->removeProperty (key);
+                object->setProperty (key, someValue (in, depth + 1));
+            }
             return juce::var (object);
         }
     }
