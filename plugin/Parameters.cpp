@@ -135,11 +135,7 @@ void Parameters::setWithGesture (Param p, float plain)
     param.endChangeGesture();
 }
 
-void Parameters::apply (const Settings& s) { write (s, true); }
-
-void Parameters::applyChanges (const Settings& s) { write (s, false); }
-
-void Parameters::write (const Settings& s, bool unchangedToo)
+void Parameters::apply (const Settings& s)
 {
     for (int i = 0; i < numParams; ++i)
     {
@@ -148,11 +144,25 @@ void Parameters::write (const Settings& s, bool unchangedToo)
             continue;
         auto& param = (*this)[p];
         const float target = param.convertTo0to1 (std::isfinite (s[(size_t) i]) ? s[(size_t) i] : spec (p).defaultValue);
-        if (! unchangedToo && juce::exactlyEqual (param.getValue(), target))
+        if (juce::exactlyEqual (plain (p), param.convertFrom0to1 (target)))
             continue;
         param.beginChangeGesture();
         param.setValueNotifyingHost (target);
         param.endChangeGesture();
+    }
+    settle();
+}
+
+void Parameters::settle()
+{
+    for (auto* param : all)
+    {
+        const float now = param->getValue();
+        if (! std::isfinite (now))
+            continue;
+        const float exact = param->convertTo0to1 (param->convertFrom0to1 (now));
+        if (! juce::exactlyEqual (now, exact))
+            param->setValueNotifyingHost (exact);
     }
 }
 

@@ -66,18 +66,22 @@ public:
     // records a user's move. Message thread only.
     void setWithGesture (Param p, float plain);
 
-    // Sets every parameter but assist_run to the setting, each in a change gesture of its own.
+    // Sets every parameter but assist_run to the setting, each at exactly the normalised
+    // value its plain value maps to. A parameter whose plain value changes moves in a
+    // change gesture of its own, so a host recording automation gets only real moves; one
+    // whose plain value stays but sits off that exact place (a switch a host left at 0.6)
+    // is put there without a gesture.
     void apply (const Settings& s);
-    // The same for only the parameters not already at the setting's value: an undo
-    // step gives a host recording automation only the moves it takes back.
-    void applyChanges (const Settings& s);
+
+    // Puts every parameter whose normalised value sits off the exact place of its plain
+    // value there, without a gesture: after a restore the host reads back exactly what
+    // the saved plain values map to. A value that is not a number is left as it is.
+    void settle();
 
     // The band centres TUNE, KEY and PITCH give now.
     std::array<double, 10> bandCentres() const noexcept;
 
 private:
-    // apply, and with unchangedToo false applyChanges.
-    void write (const Settings& s, bool unchangedToo);
     std::array<juce::RangedAudioParameter*, numParams> all {};
     std::array<juce::AudioParameterFloat*, numParams> floats {};
     std::array<juce::AudioParameterBool*, numParams> bools {};

@@ -91,6 +91,9 @@ void OrvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
     const auto view = orvane::readState (params, data, sizeInBytes, loaded);
     if (! view.has_value())
         return;
+    // The state's reader skips a parameter whose plain value is unchanged, even one a
+    // host left between two legal values.
+    parameters.settle();
     editorScale.store (view->editorScale, std::memory_order_relaxed);
     {
         const juce::ScopedLock lock (comparisonLock);
@@ -184,7 +187,7 @@ void OrvaneProcessor::restoreComparison (const kr::Comparison& state)
         inactiveSlot = state.slot (kr::otherSlot (state.active));
         userPreset = state.userPreset;
     }
-    parameters.applyChanges (state.slot (state.active));
+    parameters.apply (state.slot (state.active));
     if (program.exchange (restoredProgram) != restoredProgram)
         updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }

@@ -48,7 +48,7 @@ public:
     // there; LV2 presets restore through the state interface).
     int getNumPrograms() override { return kr::numFactoryPresets; }
     int getCurrentProgram() override { return program.load(); }
-    // Sets every parameter to the preset's values, one gesture each.
+    // Sets every parameter to the preset's values, a gesture for each one that moves.
     void setCurrentProgram (int index) override;
     const juce::String getProgramName (int index) override;
     void changeProgramName (int, const juce::String&) override {}

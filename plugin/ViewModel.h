@@ -46,7 +46,7 @@ public:
     virtual void applyAssistAnswer() = 0;
 
     // The factory presets (the host's programs), in order; the one last chosen; and
-    // loading one: every parameter set in one step, a gesture each.
+    // loading one: every parameter set in one step, a gesture for each one that moves.
     virtual juce::StringArray factoryPresetNames() const = 0;
     virtual int factoryPreset() const = 0;
     virtual void loadFactoryPreset (int index) = 0;

@@ -45,11 +45,12 @@ struct HostEar final : juce::AudioProcessorListener
             ++programChanges;
     }
 
-    // One gesture around each setting parameter's one change, and nothing for assist_run.
-    void expectOneGesturePerSetting (const std::string& context) const
+    // One gesture around the one change of each setting whose plain value moves from
+    // `before` to `after`, and nothing for the rest or for assist_run.
+    void expectOneGesturePerMove (const std::string& context, const kr::Settings& before, const kr::Settings& after) const
     {
-        expectOneGestureWhere (context, [] (int i)
-            { return kr::isSetting ((kr::Param) i); });
+        expectOneGestureWhere (context, [&] (int i)
+            { return kr::isSetting ((kr::Param) i) && before[(size_t) i] != after[(size_t) i]; });
     }
 
     // One gesture around one change of each parameter `moved` names, nothing for the rest.
@@ -91,21 +92,23 @@ TEST (FactoryPresets, AreTheHostsProgramsAndAFreshInstanceIsOnTheFirst)
     EXPECT_EQ (kr::settingsOf (kr::factoryPresets[0]), kr::defaultSettings());
 }
 
-TEST (FactoryPresets, LoadingOneSetsEverySettingWithOneGestureEach)
+TEST (FactoryPresets, LoadingOneSetsEverySettingWithAGestureForEachMove)
 {
     for (int i = 0; i < kr::numFactoryPresets; ++i)
     {
         OrvaneProcessor p;
-        // Away from every preset, so each parameter moves or at least is set.
+        // Away from every preset, so some parameters move and others stay.
         setPlain (p, orvane::ids::width, 37.0f);
         setPlain (p, orvane::ids::tuneKey, 2.0f);
         const std::string name = kr::factoryPresets[(size_t) i].name;
+        const auto before = p.parameters.settings();
+        const auto preset = kr::settingsOf (kr::factoryPresets[(size_t) i]);
 
         HostEar ear (p);
         p.setCurrentProgram (i);
         EXPECT_EQ (p.getCurrentProgram(), i) << name;
-        EXPECT_EQ (p.parameters.settings(), kr::settingsOf (kr::factoryPresets[(size_t) i])) << name;
-        ear.expectOneGesturePerSetting (name);
+        EXPECT_EQ (p.parameters.settings(), preset) << name;
+        ear.expectOneGesturePerMove (name, before, preset);
         // A host's own program change is not echoed back to it.
         EXPECT_EQ (ear.programChanges, 0) << name;
         EXPECT_FALSE (p.assistRun.takeRunRequest()) << name;
@@ -196,7 +199,7 @@ TEST (AbComparison, SwitchKeepsEachSlotsSettingAndCopiesGoBothWays)
     {
         HostEar ear (p);
         view.switchAb();
-        ear.expectOneGesturePerSetting ("switch to B");
+        ear.expectOneGesturePerMove ("switch to B", a, kr::defaultSettings());
     }
     EXPECT_EQ (view.abSlot(), kr::AbSlot::b);
     EXPECT_EQ (p.parameters.settings(), kr::defaultSettings()) << "a fresh B is the fresh instance's setting";
@@ -218,7 +221,7 @@ TEST (AbComparison, SwitchKeepsEachSlotsSettingAndCopiesGoBothWays)
     view.switchAb();
     EXPECT_EQ (p.parameters.settings(), b);
 
-    // A is live: copying B into A sets the parameters, with a gesture each.
+    // A is live: copying B into A sets the parameters, with a gesture for each move.
     setPlain (p, orvane::ids::output, -4.0f);
     const auto edited = p.parameters.settings();
     view.switchAb(); // B live: b
@@ -227,7 +230,7 @@ TEST (AbComparison, SwitchKeepsEachSlotsSettingAndCopiesGoBothWays)
     {
         HostEar ear (p);
         view.copyAb (kr::AbSlot::b);
-        ear.expectOneGesturePerSetting ("copy B into the live A");
+        ear.expectOneGesturePerMove ("copy B into the live A", edited, b);
     }
     EXPECT_EQ (p.parameters.settings(), b);
     EXPECT_EQ (view.abSlot(), kr::AbSlot::a);
