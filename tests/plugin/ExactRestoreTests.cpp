@@ -42,7 +42,11 @@ float offExactPlace (const juce::RangedAudioParameter& param, const kr::ParamSpe
 // Gesture begins per parameter index, and changes the host hears outside any gesture.
 struct GestureCount final : juce::AudioProcessorListener
 {
-    explicit GestureCount (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
+    explicit GestureCount (juce::AudioProcessor& p)
+        : processor (p)
+    {
+        processor.addListener (this);
+    }
     ~GestureCount() override { processor.removeListener (this); }
     void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
@@ -82,26 +86,29 @@ TEST (ExactRestore, EveryParameterLandsOnTheExactValueOfItsPlainValue)
             {
                 p.parameters.apply (target());
                 p.getStateInformation (saved);
-                return target();
-            },
-            [&] (OrvaneProcessor& p) { p.setStateInformation (saved.getData(), (int) saved.getSize()); }, false },
-        { "load a factory preset", [&] (OrvaneProcessor&) { return kr::settingsOf (kr::factoryPresets[(size_t) preset]); },
-            [&] (OrvaneProcessor& p) { p.setCurrentProgram (preset); } },
+                return target(); },
+            [&] (OrvaneProcessor& p)
+            { p.setStateInformation (saved.getData(), (int) saved.getSize()); },
+            false },
+        { "load a factory preset", [&] (OrvaneProcessor&)
+            { return kr::settingsOf (kr::factoryPresets[(size_t) preset]); },
+            [&] (OrvaneProcessor& p)
+            { p.setCurrentProgram (preset); } },
         { "switch A/B", [] (OrvaneProcessor& p)
             {
                 p.viewModel().switchAb();
                 p.parameters.apply (target());
                 p.viewModel().switchAb();
-                return target();
-            },
-            [] (OrvaneProcessor& p) { p.viewModel().switchAb(); } },
+                return target(); },
+            [] (OrvaneProcessor& p)
+            { p.viewModel().switchAb(); } },
         { "copy A to B", [] (OrvaneProcessor& p)
             {
                 p.parameters.apply (target());
                 p.viewModel().switchAb();
-                return target();
-            },
-            [] (OrvaneProcessor& p) { p.viewModel().copyAb (kr::AbSlot::a); } },
+                return target(); },
+            [] (OrvaneProcessor& p)
+            { p.viewModel().copyAb (kr::AbSlot::a); } },
     };
 
     for (const auto& [scrambleName, scramble] : scrambles)
