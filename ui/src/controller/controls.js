@@ -1,6 +1,7 @@
 // Builds the page's controls once: the knobs, the band display, the cloud, the
 // well shadow and the KEY, PITCH and margin lists. Owns the elements it makes.
 import { NOTES, INTENSITIES, PITCHES } from '../model/constants.js';
+import { BIND } from '../model/events.js';
 import { marginRow } from '../model/assist.js';
 import { $, el } from '../view/dom.js';
 import { buildKnob } from '../view/knobView.js';
@@ -21,12 +22,12 @@ function listButton(list, cls, text, data) {
 
 export function buildControls(root) {
   const knobs = {
-    width: buildKnob($('slot-width'), { bind: 'width', size: 88, fontSize: 15, caption: 'WIDTH', assistRing: true }),
-    trimLow: buildKnob($('slot-trims'), { bind: 'trim.low', size: 48, fontSize: 10, caption: 'LOW', small: true }),
-    trimMid: buildKnob($('slot-trims'), { bind: 'trim.mid', size: 48, fontSize: 10, caption: 'MID', small: true }),
-    trimHigh: buildKnob($('slot-trims'), { bind: 'trim.high', size: 48, fontSize: 10, caption: 'HIGH', small: true }),
-    monoBelow: buildKnob($('slot-mono'), { bind: 'mono.below', size: 64, fontSize: 12, caption: 'MONO BELOW' }),
-    output: buildKnob($('slot-output'), { bind: 'output', size: 64, fontSize: 12, assistRing: true }),
+    width: buildKnob($('slot-width'), { bind: BIND.width, size: 88, fontSize: 15, caption: 'WIDTH', assistRing: true }),
+    trimLow: buildKnob($('slot-trims'), { bind: BIND.trimLow, size: 48, fontSize: 10, caption: 'LOW', small: true }),
+    trimMid: buildKnob($('slot-trims'), { bind: BIND.trimMid, size: 48, fontSize: 10, caption: 'MID', small: true }),
+    trimHigh: buildKnob($('slot-trims'), { bind: BIND.trimHigh, size: 48, fontSize: 10, caption: 'HIGH', small: true }),
+    monoBelow: buildKnob($('slot-mono'), { bind: BIND.monoBelow, size: 64, fontSize: 12, caption: 'MONO BELOW' }),
+    output: buildKnob($('slot-output'), { bind: BIND.output, size: 64, fontSize: 12, assistRing: true }),
   };
   const bands = buildBands($('bands'));
   const cloud = buildCloud($('cloud'));
