@@ -140,16 +140,24 @@ std::optional<juce::WebBrowserComponent::Resource> WebUiEditor::provide (const j
 //==============================================================================
 void WebUiEditor::timerCallback()
 {
+    tick();
+    ++ticks;
+}
+
+void WebUiEditor::tick()
+{
     createBrowserWhenShowing();
     sizing.followStoredSize();
     link.beginTick();
-    ++ticks;
 
     const auto jobs = schedule.jobs (link.isConfirmed());
     if (jobs.requestPage)
         loadPage();
     if (! jobs.live)
         return;
+
+    // First, so that a drag's undo step that closes here reaches the header at once.
+    edits.endIdleGestures();
 
     // Meters for a window nobody can see (minimised, or hidden by the host) would
     // only keep the web view busy; the next tick after it shows again brings them.
@@ -163,7 +171,6 @@ void WebUiEditor::timerCallback()
         answerPageReady();
 
     sendAssistNews();
-    edits.endIdleGestures();
 
     if (jobs.scripts)
     {

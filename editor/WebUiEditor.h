@@ -61,12 +61,13 @@ public:
     static std::optional<juce::File> findManual (const std::array<juce::File, 2>& candidates);
 
     juce::WebBrowserComponent* getBrowser() const noexcept { return browser.get(); }
-    // Ticks run so far, and the time since the editor was made.
+    // Ticks run so far (during a tick, its number from 0), and the time since the editor was made.
     int getTicks() const noexcept { return ticks; }
     double getElapsedMs() const { return schedule.elapsedMs(); }
     // The interval the editor wants its tick at now: tickMs, or idleTickMs while idle.
     int getTickInterval() const noexcept { return tickInterval; }
     bool hasOpenGesture (const juce::String& paramId) const { return edits.hasOpenGesture (paramId); }
+    bool isPageRequested() const noexcept { return schedule.pageRequested(); }
     bool isPageConfirmed() const noexcept { return link.isConfirmed(); }
     double getUnitScale() const noexcept { return sizing.getUnitScale(); }
     // Takes the size a restored state brought, if it differs from the one shown;
@@ -80,6 +81,9 @@ private:
     juce::WebBrowserComponent::Options makeOptions();
     void createBrowserWhenShowing();
     void loadPage();
+    // One tick's work: the start-up schedule, gesture ends, meters, the session, the
+    // page's ready event, ASSIST's news, the scripts and the parameters' pushes.
+    void tick();
 
     // The page has (re)loaded and has its window.KR: everything it may have missed.
     void answerPageReady();

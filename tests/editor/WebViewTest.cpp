@@ -372,7 +372,10 @@ private:
     void openEditor (bool ownClock, int bootDelayMs = -1)
     {
         window.reset();
-        editor = new WebUiEditor (processor->viewModel(), *processor);
+        // Driven by the test, the editor's clock moves a tick's length per tick.
+        drivenTicks = 0;
+        editor = new WebUiEditor (processor->viewModel(), *processor, ownClock ? orvane::Clock {} : orvane::Clock ([this]
+            { return drivenTicks * (double) WebUiEditor::tickMs; }));
         if (bootDelayMs >= 0)
             editor->serve = [this, bootDelayMs] (const juce::String& path)
             { return slowPage (path, bootDelayMs, pageLoads); };
@@ -391,10 +394,11 @@ private:
 
     void driveEditor()
     {
-        if (editor == nullptr || (editor->getTicks() == WebUiEditor::pageRequestTick && ! blankSeen)
-            || (editor->getTicks() == WebUiEditor::pageRequestTick + 1 && ! pageReady))
+        if (editor == nullptr || (editor->getTicks() == pageRequestTick && ! blankSeen)
+            || (editor->getTicks() == pageRequestTick + 1 && ! pageReady))
             return;
         editor->timerCallback();
+        ++drivenTicks;
     }
 
     // Sends a script once and hands its parsed JSON result to `check` when it comes;
@@ -460,12 +464,12 @@ private:
 
         steps.push_back ({ "with its own timer, the start-up scripts end", 10000, [this]
             {
-                if (editor->getTicks() <= WebUiEditor::lastScriptTick + 3)
+                if (editor->getElapsedMs() <= WebUiEditor::Schedule::scriptsUntilMs + 150.0)
                     return false;
                 if (! apiTickNoted)
                 {
                     std::printf ("  note: window.KR answered at editor tick %d (full pushes end after tick %d)\n",
-                        apiTick, WebUiEditor::lastFullPushTick);
+                        apiTick, (int) (WebUiEditor::Schedule::fullPushUntilMs / WebUiEditor::tickMs));
                     apiTickNoted = true;
                 }
                 return ask (controlsJs, [this] (const juce::var& v)
@@ -493,7 +497,7 @@ private:
                 lastAnswer = "ticks " + juce::String (editor->getTicks()) + ", browser " + (editor->getBrowser() != nullptr ? "made" : "none")
                     + ", notice " + (notice != nullptr ? (notice->isShowing() ? "showing" : "hidden") : "none")
                     + ", refused opens " + juce::String (refusedLibraryOpens());
-                return editor->getTicks() > WebUiEditor::lastScriptTick + WebUiEditor::lateScriptEveryTicks
+                return editor->getElapsedMs() > WebUiEditor::Schedule::scriptsUntilMs + WebUiEditor::Schedule::lateScriptEveryMs
                     && editor->getBrowser() == nullptr && notice != nullptr && notice->isShowing()
                     && notice->getBounds() == editor->getLocalBounds()
                     && orvane::WebViewMissingNotice::message().contains ("libwebkit2gtk-4.1-0")
@@ -547,7 +551,7 @@ private:
                         [] (const juce::var& v)
                         { return v["url"] == "about:blank" && ! (bool) v["kr"]; }))
                     return false;
-                const bool early = editor->getTicks() <= WebUiEditor::pageRequestTick;
+                const bool early = editor->getTicks() <= pageRequestTick;
                 blankSeen = true;
                 return early;
             },
@@ -555,7 +559,7 @@ private:
 
         steps.push_back ({ "the page installs window.KR", 30000, [this]
             {
-                if (editor->getTicks() <= WebUiEditor::pageRequestTick || ! pageHasApi())
+                if (editor->getTicks() <= pageRequestTick || ! pageHasApi())
                     return false;
                 pageReady = true;
                 return true;
@@ -563,7 +567,7 @@ private:
             true });
 
         steps.push_back ({ "start-up scripts are over", 10000, [this]
-            { return editor->getTicks() > WebUiEditor::lastScriptTick + 3; } });
+            { return editor->getTicks() > startUpScriptTicks + 3; } });
         steps.push_back ({ "the page is read as UTF-8", 5000, [this]
             {
                 return ask ("(function(){return JSON.stringify({cs:document.characterSet});})()",
@@ -1074,6 +1078,11 @@ private:
     std::optional<std::pair<juce::String, juce::var>> answer; // script, its result
     juce::String lastAnswer;
     int apiTick = -1;
+    // Ticks the test has driven; the editor's clock when the test drives it.
+    int drivenTicks = 0;
+    // The schedule's times as the test's driven ticks.
+    static constexpr int pageRequestTick = (int) (WebUiEditor::Schedule::pageRequestMs / WebUiEditor::tickMs);
+    static constexpr int startUpScriptTicks = (int) (WebUiEditor::Schedule::scriptsUntilMs / WebUiEditor::tickMs);
     bool apiTickNoted = false;
     std::atomic<int> pageLoads { 0 }; // counted by the resource provider's thread
     struct
