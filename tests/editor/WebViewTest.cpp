@@ -310,6 +310,7 @@ public:
         clock.stopTimer();
         window.reset(); // closes the editor and the web view's helper first
         host.reset();
+        assistHost.reset();
         processor.reset();
 
         if (! skipped)
@@ -515,6 +516,48 @@ private:
                     return false;
                 saveSnapshot (*editor, "editor-notice.png");
                 return true;
+            } });
+
+        // The notice tells the user to use the host's controls: a run started there is
+        // applied by the plug-in, exactly once, with no page to take part.
+        steps.push_back ({ "behind the notice, the plug-in applies a host-started ASSIST answer once", 10000, [this]
+            {
+                auto& run = processor->assistRun;
+                if (assistHost == nullptr)
+                {
+                    processor->setRateAndBufferSizeDetails (48000.0, 480);
+                    processor->prepareToPlay (48000.0, 480);
+                    answersBefore = run.status().answerCount;
+                    assistHost = std::make_unique<HostRecorder> (*processor);
+                    processor->params.getParameter (ids::assistRun)->setValueNotifyingHost (1.0f);
+                    return false;
+                }
+                if (run.status().state == kr::AssistRun::State::listening && ! assistFed)
+                {
+                    // Ten seconds of wide noise at once; the processor's own timer ends the run.
+                    juce::Random random (7);
+                    juce::AudioBuffer<float> buffer (2, 480);
+                    juce::MidiBuffer midi;
+                    for (int block = 0; block < 1020; ++block)
+                    {
+                        for (int i = 0; i < buffer.getNumSamples(); ++i)
+                        {
+                            const float m = 0.1f * (random.nextFloat() - 0.5f), side = 0.1f * (random.nextFloat() - 0.5f);
+                            buffer.setSample (0, i, m + side);
+                            buffer.setSample (1, i, m - side);
+                        }
+                        processor->processBlock (buffer, midi);
+                    }
+                    assistFed = true;
+                    return false;
+                }
+                auto& trace = assistHost->trace;
+                lastAnswer = "answers " + juce::String (run.status().answerCount - answersBefore) + ", width " + juce::String (trace[ids::width])
+                    + ", output " + juce::String (trace[ids::output]) + ", match " + juce::String (trace[ids::autoMatch]);
+                return run.status().answerCount == answersBefore + 1 && run.status().answerOk
+                    && trace[ids::width] == "bve" && trace[ids::output] == "bve" && trace[ids::autoMatch] == "bve"
+                    && processor->params.getRawParameterValue (ids::autoMatch)->load() == 1.0f
+                    && processor->params.getRawParameterValue (ids::output)->load() == 0.0f;
             } });
     }
 
@@ -1068,6 +1111,10 @@ private:
 
     std::unique_ptr<OrvaneProcessor> processor;
     std::unique_ptr<HostRecorder> host;
+    // The ASSIST run behind the native notice: what the host saw of it, and its progress.
+    std::unique_ptr<HostRecorder> assistHost;
+    int answersBefore = 0;
+    bool assistFed = false;
     WebUiEditor* editor = nullptr; // owned by the window
     std::unique_ptr<EditorWindow> window;
     Clock clock;

@@ -19,7 +19,7 @@ import { createValues } from './controller/values.js';
 
 export function createApp(root, send) {
   const state = initialState();
-  const controls = buildControls(root);
+  const controls = buildControls();
   const drawing = createDrawing(state, controls);
   // Parts made below; render reaches them once they exist.
   const later = { header: null, tooltips: null, clock: null };
@@ -41,7 +41,7 @@ export function createApp(root, send) {
   let native = null;
   assist = createAssistFlow(state, send, render, { isLive: () => native.isLive(), values, menus });
   const tooltips = createTooltips(root, state, send, render);
-  native = createNativeApi(state, render, { values, assist, tooltips }, () => later.clock.running());
+  native = createNativeApi(state, render, { values, assist, switchTooltips: (on) => tooltips.switch(on) }, () => later.clock.running());
   wireInput(state, send, controls, { values, menus, assist });
   const header = createHeader(state, send, render, menus);
   const clock = createClock(state, drawing, native);

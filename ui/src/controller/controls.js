@@ -20,7 +20,8 @@ function listButton(list, cls, text, data) {
   return b;
 }
 
-export function buildControls(root) {
+// Every control is found in the document by its id, the wells by their class.
+export function buildControls() {
   const knobs = {
     width: buildKnob($('slot-width'), { bind: BIND.width, size: 88, fontSize: 15, caption: 'WIDTH', assistRing: true }),
     trimLow: buildKnob($('slot-trims'), { bind: BIND.trimLow, size: 48, fontSize: 10, caption: 'LOW', small: true }),
@@ -31,7 +32,7 @@ export function buildControls(root) {
   };
   const bands = buildBands($('bands'));
   const cloud = buildCloud($('cloud'));
-  const wellShadow = buildWellShadow($('well-shadow'), root.querySelectorAll('.well'));
+  const wellShadow = buildWellShadow($('well-shadow'), document.querySelectorAll('#ov-root .well'));
   const keyItems = KEY_ORDER.map((name) => listButton('key-list', 'menu-item', name, { key: String(NOTES.indexOf(name)) }));
   const pitchItems = PITCHES.map((p) => listButton('pitch-list', 'menu-item', p + ' Hz', { pitch: String(p) }));
   const marginItems = INTENSITIES.map((name) => {

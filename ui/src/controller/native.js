@@ -9,7 +9,7 @@ import { drawn } from '../view/dom.js';
 // Meters calls closer together than this carry the page clock's redraws.
 const METERS_GAP_MS = 100;
 
-// parts: values (push), assist (nativeState, answer), tooltips (switch);
+// parts: values (push), assist (nativeState, answer), switchTooltips (on);
 // clockRunning: whether the page clock runs, reported with the draw counts.
 export function createNativeApi(state, render, parts, clockRunning) {
   // Set for good by the first meters or correlation push from the native side.
@@ -19,7 +19,7 @@ export function createNativeApi(state, render, parts, clockRunning) {
 
   const api = {
     [CALL.setParam](bind, value) {
-      if (bind === EVENT.helpTooltips) parts.tooltips.switch(!!value);
+      if (bind === EVENT.helpTooltips) parts.switchTooltips(!!value);
       else parts.values.push(bind, value);
     },
     [CALL.setMeters](o) {

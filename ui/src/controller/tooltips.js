@@ -6,6 +6,21 @@ import { EVENT } from '../model/events.js';
 import { $, setText, setStyle, toggleClass } from '../view/dom.js';
 
 export function createTooltips(root, state, send, render) {
+  function draw() {
+    toggleClass($('btn-tips'), 'on', state.tooltips);
+    const tip = state.tooltips ? tipOf(state.tipKey, state) : null;
+    const box = $('tip');
+    toggleClass(box, 'show', !!tip);
+    if (!tip) return;
+    setText($('tip-title'), tip.title);
+    setText($('tip-body'), tip.body);
+    // The anchor is measured from the root's outer edge; absolute positions start
+    // inside its border.
+    setStyle(box, 'left', state.tipX - root.clientLeft + 'px');
+    setStyle(box, 'top', state.tipY - root.clientTop + 'px');
+    setStyle(box, 'transform', state.tipBelow ? 'translate(-50%, 0)' : 'translate(-50%, -100%)');
+  }
+
   function hide() {
     if (state.tipKey != null) {
       state.tipKey = null;
@@ -37,21 +52,6 @@ export function createTooltips(root, state, send, render) {
   function onButton() {
     switchTo(!state.tooltips);
     send(EVENT.helpTooltips, state.tooltips);
-  }
-
-  function draw() {
-    toggleClass($('btn-tips'), 'on', state.tooltips);
-    const tip = state.tooltips ? tipOf(state.tipKey, state) : null;
-    const box = $('tip');
-    toggleClass(box, 'show', !!tip);
-    if (!tip) return;
-    setText($('tip-title'), tip.title);
-    setText($('tip-body'), tip.body);
-    // The anchor is measured from the root's outer edge; absolute positions start
-    // inside its border.
-    setStyle(box, 'left', state.tipX - root.clientLeft + 'px');
-    setStyle(box, 'top', state.tipY - root.clientTop + 'px');
-    setStyle(box, 'transform', state.tipBelow ? 'translate(-50%, 0)' : 'translate(-50%, -100%)');
   }
 
   root.addEventListener('mousemove', onHover);
