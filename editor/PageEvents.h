@@ -29,19 +29,19 @@ enum ValueKind
 // The page's names of the parameters it shows.
 namespace bind
 {
-    inline constexpr const char* tuneOn = "tune.on";
-    inline constexpr const char* tuneKey = "tune.key";
-    inline constexpr const char* pitch = "pitch";
-    inline constexpr const char* width = "width";
-    inline constexpr const char* trimLow = "trim.low";
-    inline constexpr const char* trimMid = "trim.mid";
-    inline constexpr const char* trimHigh = "trim.high";
-    inline constexpr const char* monoBelow = "mono.below";
-    inline constexpr const char* safe = "safe";
-    inline constexpr const char* audition = "audition";
-    inline constexpr const char* output = "output";
-    inline constexpr const char* outputMatch = "output.match";
-    inline constexpr const char* assistIntensity = "assist.intensity";
+inline constexpr const char* tuneOn = "tune.on";
+inline constexpr const char* tuneKey = "tune.key";
+inline constexpr const char* pitch = "pitch";
+inline constexpr const char* width = "width";
+inline constexpr const char* trimLow = "trim.low";
+inline constexpr const char* trimMid = "trim.mid";
+inline constexpr const char* trimHigh = "trim.high";
+inline constexpr const char* monoBelow = "mono.below";
+inline constexpr const char* safe = "safe";
+inline constexpr const char* audition = "audition";
+inline constexpr const char* output = "output";
+inline constexpr const char* outputMatch = "output.match";
+inline constexpr const char* assistIntensity = "assist.intensity";
 } // namespace bind
 
 // One row of the bind table: parameter, the page's name for it, how its value is written.
@@ -86,26 +86,26 @@ inline constexpr int autoMatchRow = rowOf (bind::outputMatch);
 // framework's backend), each with a value of its own.
 namespace event
 {
-    inline constexpr const char* ready = "page.ready";
-    inline constexpr const char* assistRun = "assist.run";
-    inline constexpr const char* assistCancel = "assist.cancel";
-    inline constexpr const char* editEnd = "edit.end";
-    inline constexpr const char* undo = "edit.undo";
-    inline constexpr const char* redo = "edit.redo";
-    inline constexpr const char* presetFactory = "preset.factory";
-    inline constexpr const char* presetUser = "preset.user";
-    inline constexpr const char* presetSave = "preset.save";
-    inline constexpr const char* presetRename = "preset.rename";
-    inline constexpr const char* presetRemove = "preset.remove";
-    inline constexpr const char* presetRefresh = "preset.refresh";
-    inline constexpr const char* abSwitch = "ab.switch";
-    inline constexpr const char* abCopy = "ab.copy";
-    inline constexpr const char* helpManual = "help.manual";
-    inline constexpr const char* brandSite = "brand.site";
-    // The page's own switch; the page also takes it as a KR.setParam.
-    inline constexpr const char* helpTooltips = "help.tooltips";
-    // Sent by the editor's bridge script itself, never by the page.
-    inline constexpr const char* warmup = "__warmup__";
+inline constexpr const char* ready = "page.ready";
+inline constexpr const char* assistRun = "assist.run";
+inline constexpr const char* assistCancel = "assist.cancel";
+inline constexpr const char* editEnd = "edit.end";
+inline constexpr const char* undo = "edit.undo";
+inline constexpr const char* redo = "edit.redo";
+inline constexpr const char* presetFactory = "preset.factory";
+inline constexpr const char* presetUser = "preset.user";
+inline constexpr const char* presetSave = "preset.save";
+inline constexpr const char* presetRename = "preset.rename";
+inline constexpr const char* presetRemove = "preset.remove";
+inline constexpr const char* presetRefresh = "preset.refresh";
+inline constexpr const char* abSwitch = "ab.switch";
+inline constexpr const char* abCopy = "ab.copy";
+inline constexpr const char* helpManual = "help.manual";
+inline constexpr const char* brandSite = "brand.site";
+// The page's own switch; the page also takes it as a KR.setParam.
+inline constexpr const char* helpTooltips = "help.tooltips";
+// Sent by the editor's bridge script itself, never by the page.
+inline constexpr const char* warmup = "__warmup__";
 } // namespace event
 
 inline constexpr std::array<const char*, 17> pageEvents { {
@@ -131,11 +131,11 @@ inline constexpr std::array<const char*, 17> pageEvents { {
 // The functions of window.KR the editor calls.
 namespace call
 {
-    inline constexpr const char* setParam = "setParam";
-    inline constexpr const char* setMeters = "setMeters";
-    inline constexpr const char* setSession = "setSession";
-    inline constexpr const char* setAssist = "setAssist";
-    inline constexpr const char* assistResult = "assistResult";
+inline constexpr const char* setParam = "setParam";
+inline constexpr const char* setMeters = "setMeters";
+inline constexpr const char* setSession = "setSession";
+inline constexpr const char* setAssist = "setAssist";
+inline constexpr const char* assistResult = "assistResult";
 } // namespace call
 
 inline constexpr std::array<const char*, 5> calls { {

@@ -22,15 +22,24 @@ SessionHeader::SessionHeader (kr::SessionView& s, PageLink& l, std::function<voi
     link.on (ev::presetRefresh, [this] (const juce::var&)
         { refreshUserPresets(); });
 
-    act (ev::undo, [this] (const juce::var&)
-        { model.undo(); }, false);
-    act (ev::redo, [this] (const juce::var&)
-        { model.redo(); }, false);
-    act (ev::abSwitch, [this] (const juce::var&)
-        { model.switchAb(); }, false);
-    act (ev::abCopy, [this] (const juce::var&)
-        { model.copyAb (model.abSlot()); }, false);
-    act (ev::presetFactory, [this] (const juce::var& value)
+    act (
+        ev::undo, [this] (const juce::var&)
+        { model.undo(); },
+        false);
+    act (
+        ev::redo, [this] (const juce::var&)
+        { model.redo(); },
+        false);
+    act (
+        ev::abSwitch, [this] (const juce::var&)
+        { model.switchAb(); },
+        false);
+    act (
+        ev::abCopy, [this] (const juce::var&)
+        { model.copyAb (model.abSlot()); },
+        false);
+    act (
+        ev::presetFactory, [this] (const juce::var& value)
         {
         const auto x = page::numberOf (value);
         if (x >= 0.0 && x < factoryPresetNames.size() && juce::exactlyEqual (x, std::floor (x)))
@@ -39,14 +48,22 @@ SessionHeader::SessionHeader (kr::SessionView& s, PageLink& l, std::function<voi
             model.loadFactoryPreset ((int) x);
         } },
         true);
-    act (ev::presetUser, [this] (const juce::var& value)
-        { note (model.loadUserPreset (text (value))); }, true);
-    act (ev::presetSave, [this] (const juce::var& value)
-        { note (model.saveUserPreset (text (value))); }, true);
-    act (ev::presetRename, [this] (const juce::var& value)
-        { note (model.renameUserPreset (text (value.getProperty ("from", {})), text (value.getProperty ("to", {})))); }, true);
-    act (ev::presetRemove, [this] (const juce::var& value)
-        { note (model.removeUserPreset (text (value))); }, true);
+    act (
+        ev::presetUser, [this] (const juce::var& value)
+        { note (model.loadUserPreset (text (value))); },
+        true);
+    act (
+        ev::presetSave, [this] (const juce::var& value)
+        { note (model.saveUserPreset (text (value))); },
+        true);
+    act (
+        ev::presetRename, [this] (const juce::var& value)
+        { note (model.renameUserPreset (text (value.getProperty ("from", {})), text (value.getProperty ("to", {})))); },
+        true);
+    act (
+        ev::presetRemove, [this] (const juce::var& value)
+        { note (model.removeUserPreset (text (value))); },
+        true);
 }
 
 void SessionHeader::act (const char* name, std::function<void (const juce::var&)> action, bool presetAction)

@@ -21,8 +21,7 @@ WebUiEditor::WebUiEditor (kr::ViewModel& m, juce::AudioProcessor& p, orvane::Clo
     , edits (model, model, link, clock, [this]
           {
               schedule.wake();
-              setTickInterval (tickMs);
-          })
+              setTickInterval (tickMs); })
     , header (model, link, [this]
           { edits.finishOpenEdits(); })
 {

@@ -125,12 +125,7 @@ public:
 };
 
 // Everything a view may use of the processor, and nothing more.
-class ViewModel : public ParameterView,
-                  public MeterView,
-                  public AssistView,
-                  public EditRecorder,
-                  public SessionView,
-                  public SizeView
+class ViewModel : public ParameterView, public MeterView, public AssistView, public EditRecorder, public SessionView, public SizeView
 {
 };
 

@@ -376,7 +376,7 @@ private:
         // Driven by the test, the editor's clock moves a tick's length per tick.
         drivenTicks = 0;
         editor = new WebUiEditor (processor->viewModel(), *processor, ownClock ? orvane::Clock {} : orvane::Clock ([this]
-            { return drivenTicks * (double) WebUiEditor::tickMs; }));
+                                                                          { return drivenTicks * (double) WebUiEditor::tickMs; }));
         if (bootDelayMs >= 0)
             editor->serve = [this, bootDelayMs] (const juce::String& path)
             { return slowPage (path, bootDelayMs, pageLoads); };

@@ -37,7 +37,7 @@ int main()
     const auto name = [] (const char* n)
     { return quoted (n); };
     std::string json = "{\"binds\":" + array (page::binds, [] (const page::Bind& row)
-                                           { return "{\"name\":" + quoted (row.bind) + ",\"parameter\":" + quoted (row.paramId) + "}"; })
+                           { return "{\"name\":" + quoted (row.bind) + ",\"parameter\":" + quoted (row.paramId) + "}"; })
         + ",\n\"events\":" + array (page::pageEvents, name) + ",\n\"calls\":" + array (page::calls, name)
         + ",\n\"nativeEvent\":" + quoted (page::nativeEvent) + "}\n";
     std::fputs (json.c_str(), stdout);
