@@ -43,6 +43,8 @@ public:
     // confirmed for good (a reload says it again).
     bool takeReady();
     bool isConfirmed() const noexcept { return confirmed; }
+    // A ready event waits for the tick: the page is as good as confirmed.
+    bool readyWaiting() const noexcept { return readyPending; }
 
 private:
     std::map<juce::String, Handler> handlers;

@@ -149,7 +149,8 @@ void WebUiEditor::tick()
     sizing.followStoredSize();
     link.beginTick();
 
-    const auto jobs = schedule.jobs (link.isConfirmed());
+    // A page whose ready event this tick answers needs no late scripts besides the answer's.
+    const auto jobs = schedule.jobs (link.isConfirmed() || link.readyWaiting());
     if (jobs.requestPage)
         loadPage();
     if (! jobs.live)

@@ -415,8 +415,8 @@ TEST_F (EditorBridge, TheScheduleKeepsItsTimesAtATickOf50Or100Ms)
     EXPECT_EQ (at50.request, 500.0);
     EXPECT_EQ (at50.lastFullPush, 1000.0);
     EXPECT_EQ (at50.lastStartUpScript, 2000.0);
-    // Late scripts every 200 ms until the page is ready; at 3 s, its answer's own.
-    EXPECT_EQ (at50.lateScripts, (std::vector<double> { 2200.0, 2400.0, 2600.0, 2800.0, 3000.0, 3000.0 }));
+    // Late scripts every 200 ms until the page is ready; at 3 s, only the answer's own.
+    EXPECT_EQ (at50.lateScripts, (std::vector<double> { 2200.0, 2400.0, 2600.0, 2800.0, 3000.0 }));
     EXPECT_EQ (at50.gestureEnd, 4200.0);
     // Quiet for 500 ms after the tick that sent the drag's undo step to the header.
     EXPECT_EQ (at50.idle, 4700.0);
