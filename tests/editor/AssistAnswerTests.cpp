@@ -13,7 +13,6 @@
 using namespace test_support;
 namespace ids = orvane::ids;
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 namespace
 {
@@ -52,12 +51,19 @@ juce::var event (const char* bind, const juce::var& value)
     return juce::var (object);
 }
 
-// The plug-in as a host has it, its processor's run cycle and its editor's tick
-// moved by the test on one clock.
+// The editor the processor opens for a host, on the test's clock.
+double* editorClock = nullptr;
+juce::AudioProcessorEditor* clockedEditor (OrvaneProcessor& processor)
+{
+    return new WebUiEditor (processor.viewModel(), processor, []
+        { return *editorClock; });
+}
+
+// The processor as a host has it, its run cycle and its editor's tick moved by the
+// test on one clock.
 struct AssistAnswer : ::testing::Test
 {
-    std::unique_ptr<juce::AudioProcessor> plugin { createPluginFilter() };
-    OrvaneProcessor& p = dynamic_cast<OrvaneProcessor&> (*plugin);
+    OrvaneProcessor p { &clockedEditor };
     double now = 1000.0;
     NoiseSource noise;
     juce::AudioBuffer<float> buffer { 2, 480 };
@@ -67,6 +73,7 @@ struct AssistAnswer : ::testing::Test
 
     void SetUp() override
     {
+        editorClock = &now;
         p.assistRun.setClock ([this]
             { return now; });
         prepare (p, 48000.0, 480);
@@ -76,32 +83,26 @@ struct AssistAnswer : ::testing::Test
         setPlain (p, ids::output, -4.0f);
         setPlain (p, ids::autoMatch, 0.0f);
     }
+    void TearDown() override { editorClock = nullptr; }
 
-    // The host opens the plug-in's own editor. No display here: it never makes its
-    // web view, as with the native notice, and its scripts go nowhere.
-    void openHostsEditor()
-    {
-        editor.reset (plugin->createEditorIfNeeded());
-        ASSERT_EQ (plugin->getActiveEditor(), editor.get());
-        dynamic_cast<WebUiEditor&> (*editor).stopTimer();
-    }
-
-    // An editor on the test's clock, whose scripts the test keeps: it goes through
-    // its whole start-up, and its page says it is ready only when the test says so.
-    WebUiEditor& openEditor()
+    // The host opens the editor. No display here: it never makes its web view, as
+    // with the native notice, and its scripts go nowhere unless the test keeps them;
+    // its page never says it is ready unless the test says so.
+    WebUiEditor& openEditor (bool keepScripts = true)
     {
         editor.reset();
-        auto* e = new WebUiEditor (p.viewModel(), p, [this]
-            { return now; });
-        editor.reset (e);
-        e->stopTimer();
-        e->evaluate = [this] (const juce::String& js)
-        { scripts.push_back (js); };
-        return *e;
+        editor.reset (p.createEditorIfNeeded());
+        EXPECT_EQ (p.getActiveEditor(), editor.get());
+        auto& e = dynamic_cast<WebUiEditor&> (*editor);
+        e.stopTimer();
+        if (keepScripts)
+            e.evaluate = [this] (const juce::String& js)
+            { scripts.push_back (js); };
+        return e;
     }
 
     // seconds of noise in 10 ms blocks; every 100 ms the run cycle ticks, and an open
-    // editor ticks twice.
+    // editor ticks every 50 ms.
     void play (double seconds)
     {
         for (int b = 0, blocks = (int) std::lround (seconds * 100.0); b < blocks; ++b)
@@ -141,8 +142,8 @@ TEST_F (AssistAnswer, IsAppliedOnceWhateverTheEditorDoes)
 {
     const std::pair<const char*, std::function<void()>> cases[] = {
         { "no editor", [] {} },
-        { "the host's editor, without a page", [this]
-            { openHostsEditor(); } },
+        { "an editor without a page, as with the native notice", [this]
+            { openEditor (false); } },
         { "an editor whose page never says it is ready", [this]
             { openEditor(); } },
     };

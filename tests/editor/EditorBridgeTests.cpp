@@ -364,19 +364,23 @@ TEST_F (EditorBridge, StartupSchedule)
 
 // The schedule runs on the editor's clock: a tick of 100 ms (the idle one) moves
 // none of its times.
-TEST_F (EditorBridge, TheScheduleKeepsItsTimesAtATickOf50Or100Ms)
+TEST (EditorSchedule, KeepsItsTimesAtATickOf50Or100Ms)
 {
     struct Times
     {
         double request = -1, lastFullPush = -1, lastStartUpScript = -1;
         std::vector<double> lateScripts;
         double gestureEnd = -1, idle = -1;
-        bool operator== (const Times&) const = default;
     };
-    const auto run = [this] (int ms)
+    // Each run on a processor of its own, so that the first run's undo step does not
+    // make the second's look unchanged to the header.
+    const auto run = [] (int ms)
     {
-        stepMs = ms;
-        makeEditor();
+        OrvaneProcessor processor;
+        double now = 0.0;
+        auto editor = std::make_unique<WebUiEditor> (processor.viewModel(), processor, [&]
+            { return now; });
+        editor->stopTimer();
         Times times;
         editor->evaluate = [&] (const juce::String& js)
         {
@@ -399,12 +403,15 @@ TEST_F (EditorBridge, TheScheduleKeepsItsTimesAtATickOf50Or100Ms)
                 editor->handleEvent (event ("width", 120));
             const auto at = now;
             const bool open = editor->hasOpenGesture (ids::width);
-            tick();
+            const bool idle = editor->getTickInterval() == WebUiEditor::idleTickMs;
+            editor->timerCallback();
+            now += ms;
             if (times.request < 0 && editor->isPageRequested())
                 times.request = at;
             if (open && ! editor->hasOpenGesture (ids::width))
                 times.gestureEnd = at;
-            if (times.idle < 0 && editor->getTickInterval() == WebUiEditor::idleTickMs)
+            // The last time the tick slowed: after the drag.
+            if (! idle && editor->getTickInterval() == WebUiEditor::idleTickMs)
                 times.idle = at;
         }
         return times;
@@ -420,7 +427,12 @@ TEST_F (EditorBridge, TheScheduleKeepsItsTimesAtATickOf50Or100Ms)
     EXPECT_EQ (at50.gestureEnd, 4200.0);
     // Quiet for 500 ms after the tick that sent the drag's undo step to the header.
     EXPECT_EQ (at50.idle, 4700.0);
-    EXPECT_TRUE (at50 == at100);
+    EXPECT_EQ (at100.request, at50.request);
+    EXPECT_EQ (at100.lastFullPush, at50.lastFullPush);
+    EXPECT_EQ (at100.lastStartUpScript, at50.lastStartUpScript);
+    EXPECT_EQ (at100.lateScripts, at50.lateScripts);
+    EXPECT_EQ (at100.gestureEnd, at50.gestureEnd);
+    EXPECT_EQ (at100.idle, at50.idle);
 }
 
 TEST_F (EditorBridge, ThePageIsAnsweredOnTheTickAfterItSaysItIsReady)
