@@ -236,7 +236,7 @@ ORVANE_FUZZ_UNSTEERED bool sameText (const char* a, const char* b)
 void checkSentScript (const juce::String& js)
 {
     const char* text = js.toRawUTF8();
-    if (! sameText (text, orvane::page::bridgeScript) && ! sameText (text, orvane::page::embedFixScript.toRawUTF8()))
+    if (! sameText (text, orvane::page::bridgeScript.toRawUTF8()) && ! sameText (text, orvane::page::embedFixScript.toRawUTF8()))
         checkScript (text, js.startsWith ("if(window.KR&&KR.setSession)"));
 }
 } // namespace
@@ -254,7 +254,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     processor->userPresets = kr::UserPresets (presetFolder->getFile());
     baselineTree = processor->params.copyState();
     processor->getStateInformation (baselineState);
-    checkScript (orvane::page::bridgeScript);
+    checkScript (orvane::page::bridgeScript.toRawUTF8());
     checkScript (orvane::page::embedFixScript.toRawUTF8());
     return 0;
 }
