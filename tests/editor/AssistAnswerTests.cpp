@@ -13,7 +13,6 @@
 using namespace test_support;
 namespace ids = orvane::ids;
 
-
 namespace
 {
 // What a host sees: per parameter, its begins ('b'), values ('v') and ends ('e').
