@@ -27,13 +27,28 @@ const juce::String embedFixScript = juce::String (
       "s.setProperty('width',w/z+'px','important');s.setProperty('height',h/z+'px','important');};window.__krFit();"
       "var dr=document.querySelector('[data-demo-only]');if(dr)dr.remove();";
 
-const char* const bridgeScript =
-    "if(window.KR){window.KR.onParam=function(b,v){window.__JUCE__.backend.emitEvent('krparam',{bind:b,value:v});};}"
-    "window.open=function(){return null;};"
-    "if(window.__JUCE__&&window.__JUCE__.backend)window.__JUCE__.backend.emitEvent('krparam',{bind:'__warmup__',value:0});";
+namespace
+{
+// The start of a guarded call of one of window.KR's functions: a page that is not
+// loaded yet ignores it.
+std::string guarded (const char* function)
+{
+    return std::string ("if(window.KR&&KR.") + function + ")KR." + function + "(";
+}
 
-const char* const assistListeningJs = "if(window.KR&&KR.setAssist)KR.setAssist('listening');";
-const char* const assistIdleJs = "if(window.KR&&KR.setAssist)KR.setAssist('idle');";
+std::string emit (const std::string& bind, const std::string& value)
+{
+    return std::string ("window.__JUCE__.backend.emitEvent('") + nativeEvent + "',{bind:" + bind + ",value:" + value + "});";
+}
+} // namespace
+
+const juce::String bridgeScript = juce::String (
+    "if(window.KR){window.KR.onParam=function(b,v){" + emit ("b", "v") + "};}"
+    + "window.open=function(){return null;};"
+    + "if(window.__JUCE__&&window.__JUCE__.backend)" + emit (std::string ("'") + event::warmup + "'", "0"));
+
+const juce::String assistListeningJs (guarded (call::setAssist) + "'listening');");
+const juce::String assistIdleJs (guarded (call::setAssist) + "'idle');");
 
 juce::String fixed (double value, int decimals)
 {
@@ -196,12 +211,12 @@ juce::String valueText (const kr::Parameters& params, const Bind& row)
 
 juce::String setParamJs (const kr::Parameters& params, const Bind& row)
 {
-    return "KR.setParam('" + juce::String (row.bind) + "'," + valueText (params, row) + ");";
+    return juce::String ("KR.") + call::setParam + "('" + juce::String (row.bind) + "'," + valueText (params, row) + ");";
 }
 
 juce::String paramPush (const kr::Parameters& params, const std::array<bool, numBinds>& rows)
 {
-    juce::String js ("if(window.KR&&KR.setParam){");
+    juce::String js = juce::String ("if(window.KR&&KR.") + call::setParam + "){";
     for (int i = 0; i < numBinds; ++i)
         if (rows[(size_t) i])
             js << setParamJs (params, binds[(size_t) i]);
@@ -238,6 +253,11 @@ void appendArray (std::string& out, int count, AppendOne&& appendOne)
 }
 } // namespace
 
+namespace
+{
+const std::string metersStart = guarded (call::setMeters);
+}
+
 juce::String metersJs (const kr::stereo::Meters& meters, double width, double trimLow, double trimMid, double trimHigh)
 {
     constexpr auto relaxed = std::memory_order_relaxed;
@@ -261,7 +281,8 @@ juce::String metersJs (const kr::stereo::Meters& meters, double width, double tr
     // Room for the whole call at ordinary values: one allocation per call.
     std::string js;
     js.reserve (512);
-    js += "if(window.KR&&KR.setMeters)KR.setMeters({correlation:";
+    js += metersStart;
+    js += "{correlation:";
     appendFixed (js, meters.correlation.load (relaxed), 3);
     js += ",monoLoss:";
     appendFixed (js, meters.monoLoss.load (relaxed), 2);
@@ -276,8 +297,6 @@ juce::String metersJs (const kr::stereo::Meters& meters, double width, double tr
         { appendFixed (js, given[i], 1); });
     js += ",given:";
     appendFixed (js, meters.given.load (relaxed), 1);
-    js += ",monoLossWarn:";
-    appendFixed (js, monoLossWarnDb, 1);
     js += "});";
     return juce::String (js.data(), js.size());
 }
@@ -293,7 +312,7 @@ juce::String metersJs (const kr::stereo::Meters& meters, const kr::Parameters& p
 
 juce::String assistResultJs (double width)
 {
-    return "if(window.KR&&KR.assistResult)KR.assistResult({width:" + wholeNumber (width) + ",output:0});";
+    return juce::String (guarded (call::assistResult)) + "{width:" + wholeNumber (width) + ",output:0});";
 }
 
 juce::String sessionJs (const Session& session)
@@ -308,7 +327,7 @@ juce::String sessionJs (const Session& session)
     const auto flag = [] (bool on)
     { return juce::String (on ? "true" : "false"); };
 
-    juce::String js ("if(window.KR&&KR.setSession)KR.setSession({factory:");
+    juce::String js (guarded (call::setSession) + "{factory:");
     js << list (session.factory) << ",user:" << list (session.user) << ",preset:" << jsString (session.preset)
        << ",userPreset:" << flag (session.userPreset) << ",modified:" << flag (session.modified)
        << ",ab:" << (session.slotB ? "'B'" : "'A'") << ",undo:" << jsString (session.undo)

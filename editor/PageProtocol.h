@@ -4,6 +4,7 @@
 
 #include "engine/Meters.h"
 #include "plugin/ParameterIds.h"
+#include "editor/PageEvents.h"
 #include "plugin/Parameters.h"
 
 #include <array>
@@ -12,46 +13,6 @@
 // every call can be built and checked without a display.
 namespace orvane::page
 {
-
-// How a parameter's value is written into a KR.setParam call.
-enum ValueKind
-{
-    integer = 0, // whole number
-    oneDecimal = 1, // %.1f
-    boolean = 2, // true / false
-    choiceText = 3, // the choice's text as a quoted literal
-    choiceIndex = 4, // the choice's index
-    choiceNumber = 5 // the number at the start of the choice's text
-};
-
-// One row of the bind table: parameter, the page's name for it, how its value is written.
-struct Bind
-{
-    const char* paramId;
-    const char* bind;
-    int kind;
-};
-
-inline constexpr int numBinds = 13;
-
-// The row number is the index of the row's echo flag and the order of a push.
-inline constexpr std::array<Bind, numBinds> binds { {
-    { ids::tuneOn, "tune.on", boolean },
-    { ids::tuneKey, "tune.key", choiceIndex },
-    { ids::pitch, "pitch", choiceNumber },
-    { ids::width, "width", integer },
-    { ids::trimLow, "trim.low", integer },
-    { ids::trimMid, "trim.mid", integer },
-    { ids::trimHigh, "trim.high", integer },
-    { ids::monoBelow, "mono.below", integer },
-    { ids::safe, "safe", boolean },
-    { ids::audition, "audition", choiceText },
-    { ids::output, "output", oneDecimal },
-    { ids::autoMatch, "output.match", boolean },
-    { ids::assistIntensity, "assist.intensity", choiceText },
-} };
-
-inline constexpr int autoMatchRow = 11;
 
 // The parameter of a row.
 constexpr kr::Param paramOf (const Bind& row) { return kr::paramOf (row.paramId); }
@@ -65,21 +26,14 @@ constexpr bool everyRowNamesAParameter()
 }
 static_assert (everyRowNamesAParameter());
 
-// The bind of the event the page sends, straight through the framework's backend,
-// each time it has loaded and installed window.KR.
-inline constexpr const char* readyBind = "page.ready";
-
 // Fits the page to the editor's window, at any size the window has; adds its style
 // element and its resize handler only once per document.
 extern const juce::String embedFixScript;
 // Connects KR.onParam to the native "krparam" event and disables window.open.
-extern const char* const bridgeScript;
+extern const juce::String bridgeScript;
 
-extern const char* const assistListeningJs;
-extern const char* const assistIdleJs;
-
-// The mono-loss level (dB) at which the page may warn.
-inline constexpr double monoLossWarnDb = -1.5;
+extern const juce::String assistListeningJs;
+extern const juce::String assistIdleJs;
 
 // Fixed-point text with the given number of decimals, as printf's %.Nf writes it
 // in the POSIX locale, whatever locale the host has set.

@@ -383,7 +383,7 @@ void OrvaneProcessor::View::applyAssistAnswer()
 kr::AnswerInputs OrvaneProcessor::answerInputs() const
 {
     kr::AnswerInputs in;
-    for (int b = 0; b < 10; ++b)
+    for (int b = 0; b < kr::stereo::layout::numBands; ++b)
     {
         in.midEnergy[(size_t) b] = engine.publishedMidEnergy (b);
         in.sideEnergy[(size_t) b] = engine.publishedSideEnergy (b);
@@ -408,9 +408,10 @@ void OrvaneProcessor::runCycleTick()
     if (assistRun.takeRunRequest())
         parameters.assistRun.setValueNotifyingHost (0.0f);
 
-    // With an editor open, its page applies the answer.
-    if (assistRun.tick() && getActiveEditor() == nullptr)
-        applyAnswer (assistRun.status().answerWidth);
+    // The plug-in applies every answer itself: an editor may have no page (no web
+    // view), a hidden one, or close at any moment, and none of that may lose it.
+    if (assistRun.tick())
+        view.applyAssistAnswer();
 }
 
 void OrvaneProcessor::applyAnswer (double width)

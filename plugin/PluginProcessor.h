@@ -80,7 +80,8 @@ public:
     // What the editor may use of this processor.
     kr::ViewModel& viewModel() noexcept { return view; }
 
-    // One tick of the ASSIST run cycle; the 100 ms timer calls it.
+    // One tick of the ASSIST run cycle; the 100 ms timer calls it. A run that ends
+    // with an answer is applied here, editor or none.
     void runCycleTick();
 
     juce::AudioProcessorValueTreeState params;
@@ -138,7 +139,9 @@ private:
         AssistStatus assistStatus() const override;
         void startAssist() override { processor.assistRun.startAssist(); }
         void cancelAssist() override { processor.assistRun.cancel(); }
-        void applyAssistAnswer() override;
+        // The latest answer, as one undo step: WIDTH to it, OUTPUT to 0, Output Match
+        // on, a host gesture each. The run cycle's, at the end of every answered run.
+        void applyAssistAnswer();
         double editorScale() const override { return processor.editorScale.load (std::memory_order_relaxed); }
         void setEditorScale (double scale) override;
 
@@ -156,7 +159,6 @@ private:
         void switchAb() override;
         void copyAb (kr::AbSlot from) override;
         kr::Comparison comparison() const override { return processor.comparison(); }
-        void restoreComparison (const kr::Comparison& state) override { processor.restoreComparison (state); }
 
         PresetLabel presetLabel() override;
         void recordEdit (const juce::String& name, const kr::Comparison& before, const kr::Comparison& after) override;

@@ -96,7 +96,6 @@ struct FakeModel final : kr::ViewModel
     AssistStatus assistStatus() const override { return status; }
     void startAssist() override { status.listening = true; }
     void cancelAssist() override { status.listening = false; }
-    void applyAssistAnswer() override { ++applied; }
     double editorScale() const override { return scale; }
     void setEditorScale (double s) override { scale = kr::editor_size::usableScale (s).value_or (scale); }
 
@@ -113,7 +112,6 @@ struct FakeModel final : kr::ViewModel
     void switchAb() override { real.switchAb(); }
     void copyAb (kr::AbSlot from) override { real.copyAb (from); }
     kr::Comparison comparison() const override { return real.comparison(); }
-    void restoreComparison (const kr::Comparison& state) override { real.restoreComparison (state); }
     PresetLabel presetLabel() override { return real.presetLabel(); }
     void recordEdit (const juce::String& name, const kr::Comparison& before, const kr::Comparison& after) override { real.recordEdit (name, before, after); }
     bool undo() override { return real.undo(); }
@@ -131,9 +129,17 @@ struct FakeModel final : kr::ViewModel
     kr::stereo::Meters fakeMeters;
     AssistStatus status;
     kr::ViewModel& real;
-    int applied = 0;
     double scale = kr::editor_size::defaultScale;
 };
+
+// The schedule's times as tick numbers at the full rate: tick t runs at t * tickMs.
+constexpr int ticksFor (double ms) { return (int) (ms / WebUiEditor::tickMs); }
+constexpr int pageRequestTick = ticksFor (WebUiEditor::Schedule::pageRequestMs);
+constexpr int lastFullPushTick = ticksFor (WebUiEditor::Schedule::fullPushUntilMs);
+constexpr int lastScriptTick = ticksFor (WebUiEditor::Schedule::scriptsUntilMs);
+constexpr int lateScriptEveryTicks = ticksFor (WebUiEditor::Schedule::lateScriptEveryMs);
+constexpr int quietTicksBeforeIdle = ticksFor (WebUiEditor::Schedule::quietBeforeIdleMs);
+constexpr int gestureEndTicks = ticksFor (orvane::ParameterEdits::gestureEndMs);
 
 bool isPush (const juce::String& js) { return js.startsWith ("if(window.KR&&KR.setParam){"); }
 bool isMeters (const juce::String& js) { return js.startsWith ("if(window.KR&&KR.setMeters)"); }
@@ -155,7 +161,9 @@ protected:
     void makeEditor (kr::ViewModel& model)
     {
         editor.reset();
-        editor = std::make_unique<WebUiEditor> (model, proc);
+        now = 0.0;
+        editor = std::make_unique<WebUiEditor> (model, proc, [this]
+            { return now; });
         // Only the test moves the tick.
         editor->stopTimer();
         editor->evaluate = [this] (const juce::String& js)
@@ -166,10 +174,14 @@ protected:
         { opened.push_back (file.getFullPathName()); };
     }
 
+    // A tick, and the clock moves on by the tick's length.
     void tick (int n = 1)
     {
         for (int i = 0; i < n; ++i)
+        {
             editor->timerCallback();
+            now += stepMs;
+        }
     }
 
     // Runs ticks until the editor has run `t` ticks (the next tick is number t).
@@ -207,6 +219,9 @@ protected:
 
     OrvaneProcessor proc;
     FakeModel fake { proc.viewModel() };
+    // The editor's clock, and how far a tick moves it.
+    double now = 0.0;
+    int stepMs = WebUiEditor::tickMs;
     std::unique_ptr<WebUiEditor> editor;
     std::vector<std::pair<int, juce::String>> evaluated;
     std::vector<juce::String> opened;
@@ -288,22 +303,16 @@ TEST_F (EditorBridge, AHostScaleReplacesTheDesktopsScale)
 
 TEST_F (EditorBridge, StartupSchedule)
 {
-    // The schedule is set in time, whatever the tick's length.
-    EXPECT_EQ (WebUiEditor::pageRequestTick * WebUiEditor::tickMs, 500);
-    EXPECT_EQ (WebUiEditor::lastFullPushTick * WebUiEditor::tickMs, 1000);
-    EXPECT_NEAR (WebUiEditor::lastScriptTick * WebUiEditor::tickMs, 1950, WebUiEditor::tickMs / 2);
-    EXPECT_EQ (WebUiEditor::gestureEndTicks * WebUiEditor::tickMs, 200);
-
-    constexpr int first = WebUiEditor::pageRequestTick + 1;
+    constexpr int first = pageRequestTick + 1;
     constexpr int readyAt = first + 4;
-    constexpr int end = WebUiEditor::lastScriptTick + 21;
+    constexpr int end = lastScriptTick + 21;
     tickTo (first);
     EXPECT_TRUE (evaluated.empty()) << "nothing may reach the page before its request";
 
     // A page that is ready early, as on a quiet machine: the schedule is as it always was,
     // plus one answer to the ready event on the tick after it.
     tickTo (readyAt);
-    editor->handleEvent (event (orvane::page::readyBind, 1));
+    editor->handleEvent (event (orvane::page::event::ready, 1));
     tickTo (end);
     const auto push = scriptsOfTick (first).back();
     const auto scriptsFirst = scriptsOfTick (first);
@@ -337,7 +346,7 @@ TEST_F (EditorBridge, StartupSchedule)
         {
             if (isPush (js))
             {
-                EXPECT_LE (t, WebUiEditor::lastFullPushTick);
+                EXPECT_LE (t, lastFullPushTick);
                 EXPECT_EQ (js, push);
                 ++fullPushes;
             }
@@ -345,18 +354,91 @@ TEST_F (EditorBridge, StartupSchedule)
             fixes += js == orvane::page::embedFixScript ? 1 : 0;
         }
         const size_t answer = t == readyAt ? 3u : 0u;
-        const size_t scheduled = t <= WebUiEditor::lastFullPushTick ? 3u : (t <= WebUiEditor::lastScriptTick ? 2u : 0u);
+        const size_t scheduled = t <= lastFullPushTick ? 3u : (t <= lastScriptTick ? 2u : 0u);
         EXPECT_EQ (scripts.size(), (meters ? 2u : 0u) + answer + scheduled);
     }
-    EXPECT_EQ (fullPushes, WebUiEditor::lastFullPushTick - first + 2);
-    EXPECT_EQ (bridges, WebUiEditor::lastScriptTick - first + 2);
+    EXPECT_EQ (fullPushes, lastFullPushTick - first + 2);
+    EXPECT_EQ (bridges, lastScriptTick - first + 2);
     EXPECT_EQ (fixes, bridges);
+}
+
+// The schedule runs on the editor's clock: a tick of 100 ms (the idle one) moves
+// none of its times.
+TEST (EditorSchedule, KeepsItsTimesAtATickOf50Or100Ms)
+{
+    struct Times
+    {
+        double request = -1, lastFullPush = -1, lastStartUpScript = -1;
+        std::vector<double> lateScripts;
+        double gestureEnd = -1, idle = -1;
+    };
+    // Each run on a processor of its own, so that the first run's undo step does not
+    // make the second's look unchanged to the header.
+    const auto run = [] (int ms)
+    {
+        OrvaneProcessor processor;
+        double now = 0.0;
+        auto editor = std::make_unique<WebUiEditor> (processor.viewModel(), processor, [&]
+            { return now; });
+        editor->stopTimer();
+        Times times;
+        editor->evaluate = [&] (const juce::String& js)
+        {
+            if (isPush (js) && now <= 1000.0)
+                times.lastFullPush = now;
+            if (js == orvane::page::bridgeScript)
+            {
+                if (now <= 2000.0)
+                    times.lastStartUpScript = now;
+                else
+                    times.lateScripts.push_back (now);
+            }
+        };
+        while (now < 6000.0)
+        {
+            // The page says it is ready at 3 s; a drag's one value at 4 s.
+            if (juce::exactlyEqual (now, 3000.0))
+                editor->handleEvent (event (orvane::page::event::ready, 1));
+            if (juce::exactlyEqual (now, 4000.0))
+                editor->handleEvent (event ("width", 120));
+            const auto at = now;
+            const bool open = editor->hasOpenGesture (ids::width);
+            const bool idle = editor->getTickInterval() == WebUiEditor::idleTickMs;
+            editor->timerCallback();
+            now += ms;
+            if (times.request < 0 && editor->isPageRequested())
+                times.request = at;
+            if (open && ! editor->hasOpenGesture (ids::width))
+                times.gestureEnd = at;
+            // The last time the tick slowed: after the drag.
+            if (! idle && editor->getTickInterval() == WebUiEditor::idleTickMs)
+                times.idle = at;
+        }
+        return times;
+    };
+
+    const auto at50 = run (50);
+    const auto at100 = run (100);
+    EXPECT_EQ (at50.request, 500.0);
+    EXPECT_EQ (at50.lastFullPush, 1000.0);
+    EXPECT_EQ (at50.lastStartUpScript, 2000.0);
+    // Late scripts every 200 ms until the page is ready; at 3 s, only the answer's own.
+    EXPECT_EQ (at50.lateScripts, (std::vector<double> { 2200.0, 2400.0, 2600.0, 2800.0, 3000.0 }));
+    EXPECT_EQ (at50.gestureEnd, 4200.0);
+    // Quiet for 500 ms after the tick that sent the drag's undo step to the header.
+    EXPECT_EQ (at50.idle, 4700.0);
+    EXPECT_EQ (at100.request, at50.request);
+    EXPECT_EQ (at100.lastFullPush, at50.lastFullPush);
+    EXPECT_EQ (at100.lastStartUpScript, at50.lastStartUpScript);
+    EXPECT_EQ (at100.lateScripts, at50.lateScripts);
+    EXPECT_EQ (at100.gestureEnd, at50.gestureEnd);
+    EXPECT_EQ (at100.idle, at50.idle);
 }
 
 TEST_F (EditorBridge, ThePageIsAnsweredOnTheTickAfterItSaysItIsReady)
 {
     // Ready during the full pushes, between them and the end of the scripts, and long after.
-    for (const int readyAt : { WebUiEditor::lastFullPushTick - 5, (WebUiEditor::lastFullPushTick + WebUiEditor::lastScriptTick) / 2, 200 })
+    for (const int readyAt : { lastFullPushTick - 5, (lastFullPushTick + lastScriptTick) / 2, 200 })
     {
         SCOPED_TRACE (readyAt);
         evaluated.clear();
@@ -367,7 +449,7 @@ TEST_F (EditorBridge, ThePageIsAnsweredOnTheTickAfterItSaysItIsReady)
         hostSets (ids::safe, 0.0f);
         proc.assistRun.startAssist(); // and a run it has not been told of
         tickTo (readyAt);
-        editor->handleEvent (event (orvane::page::readyBind, 1));
+        editor->handleEvent (event (orvane::page::event::ready, 1));
         EXPECT_FALSE (editor->isPageConfirmed());
         tick();
         EXPECT_TRUE (editor->isPageConfirmed());
@@ -379,7 +461,7 @@ TEST_F (EditorBridge, ThePageIsAnsweredOnTheTickAfterItSaysItIsReady)
         EXPECT_EQ (scripts[0], juce::String (orvane::page::bridgeScript));
         EXPECT_EQ (scripts[1], juce::String (orvane::page::embedFixScript));
         EXPECT_TRUE (isPush (scripts[2]));
-        for (const auto& row : WebUiEditor::binds)
+        for (const auto& row : orvane::page::binds)
             EXPECT_TRUE (scripts[2].contains (orvane::page::setParamJs (proc.parameters, row))) << row.bind;
         EXPECT_TRUE (scripts[2].contains ("KR.setParam('width',150);KR.setParam('trim.low',0);"));
         EXPECT_TRUE (scripts[2].contains ("KR.setParam('safe',false);"));
@@ -387,7 +469,7 @@ TEST_F (EditorBridge, ThePageIsAnsweredOnTheTickAfterItSaysItIsReady)
 
         // Told once: the run is not announced again, nor (after the floor's full pushes)
         // are the values pushed again.
-        tickTo (std::max (readyAt + 1, WebUiEditor::lastFullPushTick + 1));
+        tickTo (std::max (readyAt + 1, lastFullPushTick + 1));
         const auto mark = evaluated.size();
         tick (10);
         EXPECT_TRUE (pushesAfter (mark).empty());
@@ -406,7 +488,7 @@ TEST_F (EditorBridge, AHostChangeWhileTheReadyPushIsBuiltIsEchoedAfterIt)
 {
     tickTo (100);
     const auto mark = evaluated.size();
-    editor->handleEvent (event (orvane::page::readyBind, 1));
+    editor->handleEvent (event (orvane::page::event::ready, 1));
     // Automation from another thread lands just as the full push is on its way.
     bool moved = false;
     editor->evaluate = [&] (const juce::String& js)
@@ -438,12 +520,12 @@ TEST_F (EditorBridge, ScriptsKeepComingUntilThePageIsReady)
     };
 
     tickTo (300);
-    const auto late = bridgeTicks (WebUiEditor::lastScriptTick + 1, 300);
+    const auto late = bridgeTicks (lastScriptTick + 1, 300);
     ASSERT_FALSE (late.empty());
-    EXPECT_EQ (late.front(), WebUiEditor::lastScriptTick + WebUiEditor::lateScriptEveryTicks) << "the first late push";
+    EXPECT_EQ (late.front(), lastScriptTick + lateScriptEveryTicks) << "the first late push";
     for (size_t i = 1; i < late.size(); ++i)
-        EXPECT_EQ (late[i] - late[i - 1], WebUiEditor::lateScriptEveryTicks);
-    EXPECT_GT (late.back(), 299 - WebUiEditor::lateScriptEveryTicks);
+        EXPECT_EQ (late[i] - late[i - 1], lateScriptEveryTicks);
+    EXPECT_GT (late.back(), 299 - lateScriptEveryTicks);
     // The embed fix goes with every bridge.
     for (const int t : late)
     {
@@ -454,12 +536,12 @@ TEST_F (EditorBridge, ScriptsKeepComingUntilThePageIsReady)
         EXPECT_EQ (*(bridge + 1), juce::String (orvane::page::embedFixScript));
     }
 
-    editor->handleEvent (event (orvane::page::readyBind, 1));
+    editor->handleEvent (event (orvane::page::event::ready, 1));
     tickTo (400);
     EXPECT_EQ (bridgeTicks (300, 400), std::vector<int> { 300 }) << "only the answer to the ready event";
 
     // A reload: the page says so again and gets everything again; no scripts follow unasked.
-    editor->handleEvent (event (orvane::page::readyBind, 1));
+    editor->handleEvent (event (orvane::page::event::ready, 1));
     tickTo (500);
     EXPECT_EQ (bridgeTicks (400, 500), std::vector<int> { 400 });
     const auto reload = scriptsOfTick (400);
@@ -467,13 +549,10 @@ TEST_F (EditorBridge, ScriptsKeepComingUntilThePageIsReady)
     EXPECT_TRUE (isPush (reload[2])) << "bridge, embed fix, every value (the meters, unchanged, follow a tick later)";
 }
 
-TEST_F (EditorBridge, AnOutcomeThePageMayHaveMissedIsDeliveredWhenItIsReady)
+// The plug-in has applied every answer itself: a page that (re)loads gets the values
+// in the push, and no outcome again; only a run still listening is told again.
+TEST_F (EditorBridge, AReadyPageGetsNoOutcomeAgainButARunStillListening)
 {
-    const juce::String answer88 = "if(window.KR&&KR.assistResult)KR.assistResult({width:88,output:0});";
-    auto finish = [this] (bool ok)
-    {
-        proc.assistRun.recordOutcome ({ ok ? kr::AssistEngine::answered : kr::AssistEngine::noSignal, ok ? 87.5f : 0.0f });
-    };
     auto assistCalls = [this] (int t)
     {
         std::vector<juce::String> out;
@@ -483,37 +562,18 @@ TEST_F (EditorBridge, AnOutcomeThePageMayHaveMissedIsDeliveredWhenItIsReady)
         return out;
     };
 
-    // Answered before the page was ready: the page is put into listening so that it takes it.
     tickTo (40);
-    finish (true);
+    proc.assistRun.recordOutcome ({ kr::AssistEngine::answered, 87.5f });
     tickTo (70);
-    editor->handleEvent (event (orvane::page::readyBind, 1));
+    editor->handleEvent (event (orvane::page::event::ready, 1));
     tick();
-    EXPECT_EQ (assistCalls (70), (std::vector<juce::String> { orvane::page::assistListeningJs, answer88 }));
+    EXPECT_TRUE (assistCalls (70).empty());
 
-    // Delivered now: a reload does not replay it.
-    editor->handleEvent (event (orvane::page::readyBind, 1));
-    tick();
-    EXPECT_TRUE (assistCalls (71).empty());
-
-    // An outcome sent to a confirmed page is not replayed either.
     proc.assistRun.startAssist();
     tick();
-    finish (false);
+    editor->handleEvent (event (orvane::page::event::ready, 1));
     tick();
-    editor->handleEvent (event (orvane::page::readyBind, 1));
-    tick();
-    EXPECT_TRUE (assistCalls (74).empty());
-
-    // A failure before the page was ready is told as idle.
-    evaluated.clear();
-    makeEditor();
-    tickTo (40);
-    finish (false);
-    tickTo (90);
-    editor->handleEvent (event (orvane::page::readyBind, 1));
-    tick();
-    EXPECT_EQ (assistCalls (90), (std::vector<juce::String> { orvane::page::assistIdleJs }));
+    EXPECT_EQ (assistCalls (72), (std::vector<juce::String> { orvane::page::assistListeningJs }));
 }
 
 TEST_F (EditorBridge, GesturesStayBalancedAcrossReadyEvents)
@@ -524,12 +584,12 @@ TEST_F (EditorBridge, GesturesStayBalancedAcrossReadyEvents)
     tickTo (18);
     editor->handleEvent (event ("width", 110));
     tick();
-    editor->handleEvent (event (orvane::page::readyBind, 1));
+    editor->handleEvent (event (orvane::page::event::ready, 1));
     editor->handleEvent (event ("width", 120));
     tick();
     editor->handleEvent (event ("width", 130));
     tick (2);
-    editor->handleEvent (event (orvane::page::readyBind, 1));
+    editor->handleEvent (event (orvane::page::event::ready, 1));
     tick();
     editor->handleEvent (event ("width", 140));
     tick (20);
@@ -538,7 +598,7 @@ TEST_F (EditorBridge, GesturesStayBalancedAcrossReadyEvents)
 
     // Opened and closed on both sides of a ready event: one end, from the destructor.
     editor->handleEvent (event ("trim.low", 10));
-    editor->handleEvent (event (orvane::page::readyBind, 1));
+    editor->handleEvent (event (orvane::page::event::ready, 1));
     tick();
     editor.reset();
     EXPECT_EQ (host.trace (ids::trimLow), "bve");
@@ -546,13 +606,13 @@ TEST_F (EditorBridge, GesturesStayBalancedAcrossReadyEvents)
 
 TEST_F (EditorBridge, ChangesBeforeTheFullPushesEndAreNotEchoedAgain)
 {
-    tickTo (WebUiEditor::lastFullPushTick - 10);
+    tickTo (lastFullPushTick - 10);
     hostSets (ids::width, 150.0f);
-    tickTo (WebUiEditor::lastFullPushTick + 1);
+    tickTo (lastFullPushTick + 1);
     const auto mark = evaluated.size();
     tick (3);
     EXPECT_TRUE (pushesAfter (mark).empty());
-    EXPECT_TRUE (scriptsOfTick (WebUiEditor::lastFullPushTick).back().contains ("KR.setParam('width',150);"));
+    EXPECT_TRUE (scriptsOfTick (lastFullPushTick).back().contains ("KR.setParam('width',150);"));
 }
 
 TEST_F (EditorBridge, HostAutomationIsEchoedOnceOnTheNextTick)
@@ -626,7 +686,7 @@ TEST_F (EditorBridge, MetersThePageAlreadyHasAreNotSentAgain)
     EXPECT_EQ (metersCallsIn (1), 1);
 
     // A reloaded page has lost its meters: it gets them again, unchanged as they are.
-    editor->handleEvent (event (orvane::page::readyBind, 1));
+    editor->handleEvent (event (orvane::page::event::ready, 1));
     EXPECT_EQ (metersCallsIn (2), 1);
     EXPECT_EQ (metersCallsIn (5), 0);
 }
@@ -640,12 +700,12 @@ TEST_F (EditorBridge, AStillEditorSlowsItsTickAndAnythingToSendBringsItBack)
 
     tickTo (200);
     EXPECT_EQ (interval(), WebUiEditor::tickMs) << "a page that has not said it is ready keeps the start-up rate";
-    editor->handleEvent (event (orvane::page::readyBind, 1));
+    editor->handleEvent (event (orvane::page::event::ready, 1));
     tick (2); // the answer, then the meters again for a page that may have reloaded
 
     const auto settles = [&]
     {
-        tick (WebUiEditor::quietTicksBeforeIdle - 1);
+        tick (quietTicksBeforeIdle - 1);
         EXPECT_EQ (interval(), WebUiEditor::tickMs) << "not idle before quietTicksBeforeIdle quiet ticks";
         tick();
         EXPECT_EQ (interval(), WebUiEditor::idleTickMs);
@@ -678,20 +738,19 @@ TEST_F (EditorBridge, AStillEditorSlowsItsTickAndAnythingToSendBringsItBack)
     editor->handleEvent (event ("width", 120));
     EXPECT_EQ (interval(), WebUiEditor::tickMs);
     EXPECT_EQ (editor->getTimerInterval(), WebUiEditor::tickMs);
-    tick (WebUiEditor::gestureEndTicks);
+    tick (gestureEndTicks);
     EXPECT_EQ (host.trace (ids::width), "bv");
     tick();
     EXPECT_EQ (host.trace (ids::width), "bve");
-    // The drag's undo step reaches the header on the next tick, which is not quiet.
-    tick();
+    // The drag's undo step reaches the header on the same tick, which is not quiet.
     ASSERT_FALSE (evaluated.empty());
     EXPECT_TRUE (isSession (evaluated.back().second));
-    tick (WebUiEditor::quietTicksBeforeIdle);
+    tick (quietTicksBeforeIdle);
     EXPECT_EQ (interval(), WebUiEditor::idleTickMs);
 
     // A run listening keeps the full rate for its answer, however quiet the meters.
     proc.assistRun.startAssist();
-    tick (3 * WebUiEditor::quietTicksBeforeIdle);
+    tick (3 * quietTicksBeforeIdle);
     EXPECT_EQ (interval(), WebUiEditor::tickMs);
     proc.assistRun.cancel();
     tick();
@@ -699,35 +758,11 @@ TEST_F (EditorBridge, AStillEditorSlowsItsTickAndAnythingToSendBringsItBack)
     editor->stopTimer();
 }
 
-TEST_F (EditorBridge, AnAppliedAnswerIsOneCleanSetThatNeverSwitchesTheMatchOff)
-{
-    // What a user hand-sets before the run: a lower output, matched.
-    hostSets (ids::output, -3.0f);
-    hostSets (ids::autoMatch, 1.0f);
-    proc.assistRun.recordOutcome ({ kr::AssistEngine::answered, 120.0f });
-
-    HostRecorder host (proc);
-    editor->handleEvent (event ("assist.apply", 120));
-
-    EXPECT_FLOAT_EQ (plain (ids::width), 120.0f);
-    EXPECT_FLOAT_EQ (plain (ids::output), 0.0f);
-    EXPECT_FLOAT_EQ (plain (ids::autoMatch), 1.0f);
-    // The same gestures the plug-in records when it applies an answer with no editor open.
-    EXPECT_EQ (host.trace (ids::width), "bve");
-    EXPECT_EQ (host.trace (ids::output), "bve");
-    EXPECT_EQ (host.trace (ids::autoMatch), "bve");
-    for (const auto& e : host.events)
-        EXPECT_FALSE (e.id == ids::autoMatch && e.what == 'v' && e.value < 0.5f) << "Output Match recorded off";
-
-    // A hand-set OUTPUT still switches the match off: only ASSIST's own write is exempt.
-    editor->handleEvent (event ("output", -1.0));
-    EXPECT_FLOAT_EQ (plain (ids::autoMatch), 0.0f);
-}
-
-TEST_F (EditorBridge, AnApplyWithoutAnAnswerChangesNothing)
+// Nothing the page sends applies an answer: the plug-in has applied it already.
+TEST_F (EditorBridge, ThePageCannotApplyAnAnswer)
 {
     hostSets (ids::width, 90.0f);
-    proc.assistRun.recordOutcome ({ kr::AssistEngine::noSignal, 0.0f });
+    proc.assistRun.recordOutcome ({ kr::AssistEngine::answered, 150.0f });
     HostRecorder host (proc);
     editor->handleEvent (event ("assist.apply", 150));
     EXPECT_FLOAT_EQ (plain (ids::width), 90.0f);
@@ -744,8 +779,8 @@ TEST_F (EditorBridge, TwoWidthEditsMakeOneGestureThatEndsGestureEndTicksAfterThe
     EXPECT_EQ (host.trace (ids::width), "bvv");
     EXPECT_FLOAT_EQ (plain (ids::width), 130.0f);
 
-    // The second edit came at tick count 42: the end is due gestureEndTicks later.
-    tickTo (42 + WebUiEditor::gestureEndTicks);
+    // The second edit came at tick count 42: the end is due gestureEndMs later.
+    tickTo (42 + gestureEndTicks);
     EXPECT_EQ (host.trace (ids::width), "bvv");
     EXPECT_TRUE (editor->hasOpenGesture (ids::width));
     tick();
@@ -756,7 +791,7 @@ TEST_F (EditorBridge, TwoWidthEditsMakeOneGestureThatEndsGestureEndTicksAfterThe
 
     // The page already shows its own edits: nothing is echoed.
     for (const auto& [t, js] : evaluated)
-        EXPECT_FALSE (t > WebUiEditor::lastFullPushTick && isPush (js)) << js;
+        EXPECT_FALSE (t > lastFullPushTick && isPush (js)) << js;
 }
 
 TEST_F (EditorBridge, SwitchAndChoiceEditsAreCompleteGestures)
@@ -992,7 +1027,7 @@ TEST_F (EditorBridge, EachOutcomeReachesThePageOnce)
     evaluated.clear();
     makeEditor (fake);
     // Within the start-up scripts, after the full pushes.
-    tickTo (WebUiEditor::lastFullPushTick + 5);
+    tickTo (lastFullPushTick + 5);
     auto countOf = [this] (const juce::String& js)
     {
         int n = 0;
@@ -1007,7 +1042,7 @@ TEST_F (EditorBridge, EachOutcomeReachesThePageOnce)
     fake.finish (true, 87.5);
     tick (4);
     EXPECT_EQ (countOf (answer88), 1);
-    const auto scripts = scriptsOfTick (WebUiEditor::lastFullPushTick + 6);
+    const auto scripts = scriptsOfTick (lastFullPushTick + 6);
     ASSERT_EQ (scripts.size(), 3u) << "answer, bridge, embed fix (the meters have not changed)";
     EXPECT_EQ (scripts[0], answer88);
 
@@ -1029,12 +1064,14 @@ TEST (EditorOpening, OutcomesBeforeTheEditorAreNotReplayedAndARunningRunIsAnnoun
         proc.assistRun.recordOutcome ({ kr::AssistEngine::answered, 120.0f });
     proc.assistRun.startAssist();
 
-    WebUiEditor editor (proc.viewModel(), proc);
+    double now = 0.0;
+    WebUiEditor editor (proc.viewModel(), proc, [&]
+        { return now; });
     editor.stopTimer();
     std::vector<std::pair<int, juce::String>> evaluated;
     editor.evaluate = [&] (const juce::String& js)
     { evaluated.push_back ({ editor.getTicks(), js }); };
-    for (int i = 0; i < 30; ++i)
+    for (int i = 0; i < 30; ++i, now += WebUiEditor::tickMs)
         editor.timerCallback();
 
     int listening = 0;
@@ -1045,7 +1082,7 @@ TEST (EditorOpening, OutcomesBeforeTheEditorAreNotReplayedAndARunningRunIsAnnoun
         if (js == orvane::page::assistListeningJs)
         {
             ++listening;
-            EXPECT_EQ (t, WebUiEditor::pageRequestTick + 1);
+            EXPECT_EQ (t, pageRequestTick + 1);
         }
     }
     EXPECT_EQ (listening, 1);
@@ -1083,7 +1120,7 @@ TEST_F (EditorBridge, EachPageChangeIsOneUndoStep)
     // A click, and a hand-set OUTPUT that switches the match off: both in its step.
     editor->handleEvent (event ("safe", false));
     editor->handleEvent (event ("output", -2.5));
-    tick (WebUiEditor::gestureEndTicks + 1); // no end from the page: the gesture runs out
+    tick (gestureEndTicks + 1); // no end from the page: the gesture runs out
     EXPECT_EQ (plain (ids::autoMatch), 0.0f);
     EXPECT_EQ (view.historyStatus().undoName, "OUTPUT");
 

@@ -59,7 +59,6 @@ TEST (BindTable, RowsInPushOrder)
         EXPECT_EQ (page::binds[i].kind, expected[i].kind);
     }
     EXPECT_STREQ (page::binds[(size_t) page::autoMatchRow].paramId, "auto_match");
-    EXPECT_EQ (&WebUiEditor::binds, &page::binds);
 }
 
 TEST (BindTable, EveryRowNamesAParameterOfTheClassItsKindNeeds)
@@ -275,7 +274,7 @@ TEST (MetersCall, FullTextAndTheRegionClamp)
         "bandCorr:[0.000,0.000,0.000,0.000,0.000,0.000,0.000,0.000,0.000,0.000],"
         "bandHeld:[false,false,false,false,false,false,false,false,false,false],"
         "bandGiven:[100.0,100.0,100.0,100.0,100.0,100.0,100.0,100.0,100.0,100.0],"
-        "given:100.0,monoLossWarn:-1.5});");
+        "given:100.0});");
 
     const auto wide = page::metersJs (m, 200.0, 0.0, 0.0, 50.0);
     EXPECT_TRUE (wide.contains ("bandGiven:[200.0,200.0,200.0,200.0,200.0,200.0,200.0,220.0,220.0,220.0]")) << wide;
@@ -294,7 +293,7 @@ TEST (MetersCall, FullTextAndTheRegionClamp)
         "bandCorr:[-0.123,0.000,0.000,0.000,0.000,0.000,0.000,0.000,0.000,0.000],"
         "bandHeld:[false,false,true,true,false,false,true,false,false,false],"
         "bandGiven:[0.0,0.0,0.0,118.7,120.0,120.0,0.0,100.0,100.0,100.0],"
-        "given:87.2,monoLossWarn:-1.5});");
+        "given:87.2});");
 }
 
 TEST (MetersCall, ReadsTheRegionWidthsFromTheParameters)

@@ -310,6 +310,7 @@ public:
         clock.stopTimer();
         window.reset(); // closes the editor and the web view's helper first
         host.reset();
+        assistHost.reset();
         processor.reset();
 
         if (! skipped)
@@ -372,7 +373,10 @@ private:
     void openEditor (bool ownClock, int bootDelayMs = -1)
     {
         window.reset();
-        editor = new WebUiEditor (processor->viewModel(), *processor);
+        // Driven by the test, the editor's clock moves a tick's length per tick.
+        drivenTicks = 0;
+        editor = new WebUiEditor (processor->viewModel(), *processor, ownClock ? orvane::Clock {} : orvane::Clock ([this]
+                                                                          { return drivenTicks * (double) WebUiEditor::tickMs; }));
         if (bootDelayMs >= 0)
             editor->serve = [this, bootDelayMs] (const juce::String& path)
             { return slowPage (path, bootDelayMs, pageLoads); };
@@ -391,10 +395,11 @@ private:
 
     void driveEditor()
     {
-        if (editor == nullptr || (editor->getTicks() == WebUiEditor::pageRequestTick && ! blankSeen)
-            || (editor->getTicks() == WebUiEditor::pageRequestTick + 1 && ! pageReady))
+        if (editor == nullptr || (editor->getTicks() == pageRequestTick && ! blankSeen)
+            || (editor->getTicks() == pageRequestTick + 1 && ! pageReady))
             return;
         editor->timerCallback();
+        ++drivenTicks;
     }
 
     // Sends a script once and hands its parsed JSON result to `check` when it comes;
@@ -460,12 +465,12 @@ private:
 
         steps.push_back ({ "with its own timer, the start-up scripts end", 10000, [this]
             {
-                if (editor->getTicks() <= WebUiEditor::lastScriptTick + 3)
+                if (editor->getElapsedMs() <= WebUiEditor::Schedule::scriptsUntilMs + 150.0)
                     return false;
                 if (! apiTickNoted)
                 {
                     std::printf ("  note: window.KR answered at editor tick %d (full pushes end after tick %d)\n",
-                        apiTick, WebUiEditor::lastFullPushTick);
+                        apiTick, (int) (WebUiEditor::Schedule::fullPushUntilMs / WebUiEditor::tickMs));
                     apiTickNoted = true;
                 }
                 return ask (controlsJs, [this] (const juce::var& v)
@@ -493,7 +498,7 @@ private:
                 lastAnswer = "ticks " + juce::String (editor->getTicks()) + ", browser " + (editor->getBrowser() != nullptr ? "made" : "none")
                     + ", notice " + (notice != nullptr ? (notice->isShowing() ? "showing" : "hidden") : "none")
                     + ", refused opens " + juce::String (refusedLibraryOpens());
-                return editor->getTicks() > WebUiEditor::lastScriptTick + WebUiEditor::lateScriptEveryTicks
+                return editor->getElapsedMs() > WebUiEditor::Schedule::scriptsUntilMs + WebUiEditor::Schedule::lateScriptEveryMs
                     && editor->getBrowser() == nullptr && notice != nullptr && notice->isShowing()
                     && notice->getBounds() == editor->getLocalBounds()
                     && orvane::WebViewMissingNotice::message().contains ("libwebkit2gtk-4.1-0")
@@ -511,6 +516,48 @@ private:
                     return false;
                 saveSnapshot (*editor, "editor-notice.png");
                 return true;
+            } });
+
+        // The notice tells the user to use the host's controls: a run started there is
+        // applied by the plug-in, exactly once, with no page to take part.
+        steps.push_back ({ "behind the notice, the plug-in applies a host-started ASSIST answer once", 10000, [this]
+            {
+                auto& run = processor->assistRun;
+                if (assistHost == nullptr)
+                {
+                    processor->setRateAndBufferSizeDetails (48000.0, 480);
+                    processor->prepareToPlay (48000.0, 480);
+                    answersBefore = run.status().answerCount;
+                    assistHost = std::make_unique<HostRecorder> (*processor);
+                    processor->params.getParameter (ids::assistRun)->setValueNotifyingHost (1.0f);
+                    return false;
+                }
+                if (run.status().state == kr::AssistRun::State::listening && ! assistFed)
+                {
+                    // Ten seconds of wide noise at once; the processor's own timer ends the run.
+                    juce::Random random (7);
+                    juce::AudioBuffer<float> buffer (2, 480);
+                    juce::MidiBuffer midi;
+                    for (int block = 0; block < 1020; ++block)
+                    {
+                        for (int i = 0; i < buffer.getNumSamples(); ++i)
+                        {
+                            const float m = 0.1f * (random.nextFloat() - 0.5f), side = 0.1f * (random.nextFloat() - 0.5f);
+                            buffer.setSample (0, i, m + side);
+                            buffer.setSample (1, i, m - side);
+                        }
+                        processor->processBlock (buffer, midi);
+                    }
+                    assistFed = true;
+                    return false;
+                }
+                auto& trace = assistHost->trace;
+                lastAnswer = "answers " + juce::String (run.status().answerCount - answersBefore) + ", width " + juce::String (trace[ids::width])
+                    + ", output " + juce::String (trace[ids::output]) + ", match " + juce::String (trace[ids::autoMatch]);
+                return run.status().answerCount == answersBefore + 1 && run.status().answerOk
+                    && trace[ids::width] == "bve" && trace[ids::output] == "bve" && trace[ids::autoMatch] == "bve"
+                    && processor->params.getRawParameterValue (ids::autoMatch)->load() == 1.0f
+                    && processor->params.getRawParameterValue (ids::output)->load() == 0.0f;
             } });
     }
 
@@ -547,7 +594,7 @@ private:
                         [] (const juce::var& v)
                         { return v["url"] == "about:blank" && ! (bool) v["kr"]; }))
                     return false;
-                const bool early = editor->getTicks() <= WebUiEditor::pageRequestTick;
+                const bool early = editor->getTicks() <= pageRequestTick;
                 blankSeen = true;
                 return early;
             },
@@ -555,7 +602,7 @@ private:
 
         steps.push_back ({ "the page installs window.KR", 30000, [this]
             {
-                if (editor->getTicks() <= WebUiEditor::pageRequestTick || ! pageHasApi())
+                if (editor->getTicks() <= pageRequestTick || ! pageHasApi())
                     return false;
                 pageReady = true;
                 return true;
@@ -563,7 +610,7 @@ private:
             true });
 
         steps.push_back ({ "start-up scripts are over", 10000, [this]
-            { return editor->getTicks() > WebUiEditor::lastScriptTick + 3; } });
+            { return editor->getTicks() > startUpScriptTicks + 3; } });
         steps.push_back ({ "the page is read as UTF-8", 5000, [this]
             {
                 return ask ("(function(){return JSON.stringify({cs:document.characterSet});})()",
@@ -1064,6 +1111,10 @@ private:
 
     std::unique_ptr<OrvaneProcessor> processor;
     std::unique_ptr<HostRecorder> host;
+    // The ASSIST run behind the native notice: what the host saw of it, and its progress.
+    std::unique_ptr<HostRecorder> assistHost;
+    int answersBefore = 0;
+    bool assistFed = false;
     WebUiEditor* editor = nullptr; // owned by the window
     std::unique_ptr<EditorWindow> window;
     Clock clock;
@@ -1074,6 +1125,11 @@ private:
     std::optional<std::pair<juce::String, juce::var>> answer; // script, its result
     juce::String lastAnswer;
     int apiTick = -1;
+    // Ticks the test has driven; the editor's clock when the test drives it.
+    int drivenTicks = 0;
+    // The schedule's times as the test's driven ticks.
+    static constexpr int pageRequestTick = (int) (WebUiEditor::Schedule::pageRequestMs / WebUiEditor::tickMs);
+    static constexpr int startUpScriptTicks = (int) (WebUiEditor::Schedule::scriptsUntilMs / WebUiEditor::tickMs);
     bool apiTickNoted = false;
     std::atomic<int> pageLoads { 0 }; // counted by the resource provider's thread
     struct

@@ -236,7 +236,7 @@ ORVANE_FUZZ_UNSTEERED bool sameText (const char* a, const char* b)
 void checkSentScript (const juce::String& js)
 {
     const char* text = js.toRawUTF8();
-    if (! sameText (text, orvane::page::bridgeScript) && ! sameText (text, orvane::page::embedFixScript.toRawUTF8()))
+    if (! sameText (text, orvane::page::bridgeScript.toRawUTF8()) && ! sameText (text, orvane::page::embedFixScript.toRawUTF8()))
         checkScript (text, js.startsWith ("if(window.KR&&KR.setSession)"));
 }
 } // namespace
@@ -254,7 +254,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     processor->userPresets = kr::UserPresets (presetFolder->getFile());
     baselineTree = processor->params.copyState();
     processor->getStateInformation (baselineState);
-    checkScript (orvane::page::bridgeScript);
+    checkScript (orvane::page::bridgeScript.toRawUTF8());
     checkScript (orvane::page::embedFixScript.toRawUTF8());
     return 0;
 }
@@ -273,7 +273,15 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     GestureCounter gestures;
     p.addListener (&gestures);
     {
-        WebUiEditor editor (p.viewModel(), p);
+        // The editor's schedule runs on its own clock, a tick's length per tick.
+        double editorMs = 0.0;
+        WebUiEditor editor (p.viewModel(), p, [&]
+            { return editorMs; });
+        const auto tick = [&]
+        {
+            editor.timerCallback();
+            editorMs += WebUiEditor::tickMs;
+        };
         int opened = 0;
         editor.evaluate = checkSentScript;
         editor.openUrl = [&] (const juce::URL&)
@@ -283,8 +291,9 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
         // Any point of the page's first seconds, or past them, where pushes carry
         // only what changed.
-        for (int t = in.ConsumeIntegralInRange (0, WebUiEditor::lastScriptTick + 1); --t >= 0;)
-            editor.timerCallback();
+        const int startUpTicks = (int) (WebUiEditor::Schedule::scriptsUntilMs / WebUiEditor::tickMs);
+        for (int t = in.ConsumeIntegralInRange (0, startUpTicks + 1); --t >= 0;)
+            tick();
 
         while (in.remaining_bytes() > 0)
         {
@@ -292,7 +301,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
             fuzz_support::checkParametersSound (p);
 
             for (int t = in.ConsumeIntegralInRange (0, 8); --t >= 0;)
-                editor.timerCallback();
+                tick();
             if (in.ConsumeBool())
             {
                 clockMs += 100.0 * in.ConsumeIntegralInRange (0, 200);

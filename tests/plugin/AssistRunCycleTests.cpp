@@ -163,19 +163,17 @@ TEST_F (RunCycle, TimeOutWithoutAudioDependsOnTheLastTransportState)
     }
 }
 
-// Applied from a view, the answer is one undo step; applied with no editor open, none.
-TEST_F (RunCycle, AnAnswerAppliedFromAViewIsOneUndoStep)
+// The run cycle applies every answer as one undo step, with no editor open too; undo
+// restores what the answer changed, redo applies it again.
+TEST_F (RunCycle, AnAnswerIsOneUndoStep)
 {
     auto& view = p.viewModel();
-    p.assistRun.startAssist();
-    playNoise (10.2);
-    ASSERT_TRUE (p.assistRun.status().answerOk);
-    EXPECT_EQ (view.historyStatus().undoName, "") << "no editor: the plug-in's own application is no step";
-
     setPlain (p, id::width, 90.0f);
     setPlain (p, id::output, -4.0f);
     setPlain (p, id::autoMatch, 0.0f);
-    view.applyAssistAnswer();
+    p.assistRun.startAssist();
+    playNoise (10.2);
+    ASSERT_TRUE (p.assistRun.status().answerOk);
     EXPECT_EQ (view.historyStatus().undoName, "ASSIST answer");
     ASSERT_TRUE (view.undo());
     EXPECT_EQ (raw (p, id::width), 90.0f);
@@ -184,6 +182,13 @@ TEST_F (RunCycle, AnAnswerAppliedFromAViewIsOneUndoStep)
     ASSERT_TRUE (view.redo());
     EXPECT_EQ (raw (p, id::width), (float) p.assistRun.status().answerWidth);
     EXPECT_EQ (raw (p, id::autoMatch), 1.0f);
+
+    // A run without an answer is no step.
+    p.assistRun.startAssist();
+    playSilence (10.2);
+    EXPECT_FALSE (p.assistRun.status().answerOk);
+    EXPECT_EQ (view.historyStatus().undoName, "ASSIST answer");
+    EXPECT_EQ (view.historyStatus().redoName, "");
 }
 
 TEST_F (RunCycle, AnswerIsAppliedWithThreeGesturesWhenNoEditorIsOpen)

@@ -253,7 +253,7 @@ TEST (AbComparison, AComparisonTakenBeforeAPresetOrSwitchRestoresIt)
 
     HostEar ear (p);
     const auto live = p.parameters.settings();
-    view.restoreComparison (before);
+    p.restoreComparison (before);
     EXPECT_EQ (view.comparison(), before);
     EXPECT_EQ (p.parameters.plain (kr::Param::monoBelow), 200.0f);
     EXPECT_EQ (ear.programChanges, 1);
@@ -262,6 +262,6 @@ TEST (AbComparison, AComparisonTakenBeforeAPresetOrSwitchRestoresIt)
     ear.expectOneGestureWhere ("restore", [&] (int i)
         { return kr::isSetting ((kr::Param) i) && live[(size_t) i] != target[(size_t) i]; });
 
-    view.restoreComparison (after);
+    p.restoreComparison (after);
     EXPECT_EQ (view.comparison(), after);
 }

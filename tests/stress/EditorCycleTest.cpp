@@ -169,7 +169,7 @@ private:
 
         // Wait for the web view and past the editor's page request, so every cycle
         // really starts the page's process.
-        if (editor->getBrowser() == nullptr || editor->getTicks() < WebUiEditor::pageRequestTick + 10)
+        if (editor->getBrowser() == nullptr || editor->getElapsedMs() < WebUiEditor::Schedule::pageRequestMs + 500.0)
         {
             if (++polls > 600)
                 return failAndQuit ("the editor never came up in cycle " + std::to_string (cycle));

@@ -131,10 +131,12 @@ TEST (ThreadStress, AudioMessageAndAutomationThreadsTogether)
     long scripts = 0, meterCalls = 0, answers = 0;
 
     {
-        // An editor as the host opens it, with its page calls recorded instead of sent.
+        // An editor as the host opens it, with its page calls recorded instead of sent;
+        // its schedule runs on the run cycle's clock.
         auto openEditor = [&]
         {
-            auto e = std::make_unique<WebUiEditor> (p.viewModel(), p);
+            auto e = std::make_unique<WebUiEditor> (p.viewModel(), p, [&]
+                { return clockMs; });
             e->evaluate = [&] (const juce::String& js)
             {
                 ++scripts;

@@ -100,7 +100,7 @@ int main (int argc, char** argv)
     for (int band = 0; band < kr::stereo::layout::numBands; ++band)
         regions[(size_t) band] = kr::stereo::layout::regionOf (band);
 
-    json += "\n],\n\"assistMargins\":" + array (kr::assistMargins) + ",\n\"regionOfBand\":" + array (regions)
+    json += "\n],\n\"assistMargins\":" + array (kr::assistMargins) + ",\n\"numBands\":" + number (kr::stereo::layout::numBands) + ",\n\"regionOfBand\":" + array (regions)
         + ",\n\"monoBelowOffHz\":" + number (kr::stereo::layout::monoBelowOffHz)
         + ",\n\"presetNameLength\":" + number (kr::maxPresetNameLength) + "\n}\n";
     std::fputs (json.c_str(), stdout);

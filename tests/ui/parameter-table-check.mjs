@@ -4,18 +4,21 @@
 // naming every copy that differs.
 import { execFileSync } from 'node:child_process';
 import { isDeepStrictEqual } from 'node:util';
-import { MAXW, TRIM, NOTES, AUDITIONS, INTENSITIES, PITCHES, ASSIST_T, REGION, MONO_OFF_HZ } from '../../ui/src/model/constants.js';
+import { MAXW, TRIM, NOTES, AUDITIONS, INTENSITIES, PITCHES, ASSIST_T, REGION, MONO_OFF_HZ, NUM_BANDS, STD } from '../../ui/src/model/constants.js';
 import { KNOBS } from '../../ui/src/model/knob.js';
 import { MAX_NAME } from '../../ui/src/model/session.js';
 import { initialState } from '../../ui/src/model/state.js';
 import { applySetParam, assistTarget } from '../../ui/src/model/protocol.js';
+import { BIND } from '../../ui/src/model/events.js';
 
-const program = process.argv[2];
-if (!program) {
-  console.error('usage: parameter-table-check.mjs <program that writes the parameter table>');
+const [program, eventsProgram] = process.argv.slice(2);
+if (!program || !eventsProgram) {
+  console.error('usage: parameter-table-check.mjs <program that writes the parameter table> <program that writes the page-event table>');
   process.exit(2);
 }
 const facts = JSON.parse(execFileSync(program, { encoding: 'utf8' }));
+// The parameter each bind drives is the editor's to say.
+const paramOfBind = Object.fromEntries(JSON.parse(execFileSync(eventsProgram, { encoding: 'utf8' })).binds.map((b) => [b.name, b.parameter]));
 const table = Object.fromEntries(facts.parameters.map((p) => [p.id, p]));
 
 const failures = [];
@@ -28,17 +31,9 @@ function same(what, page, plugin) {
 }
 
 // Each knob's range, step and double-click reset are its parameter's range, step and default.
-const knobParams = {
-  width: 'width',
-  trimLow: 'trim_low',
-  trimMid: 'trim_mid',
-  trimHigh: 'trim_high',
-  monoBelow: 'monoBelow',
-  output: 'output',
-};
-for (const [knob, id] of Object.entries(knobParams)) {
+for (const knob of Object.keys(KNOBS)) {
   const { min, max, step, reset } = KNOBS[knob];
-  const p = table[id];
+  const p = table[paramOfBind[BIND[knob]]];
   same(`KNOBS.${knob}`, { min, max, step, reset }, { min: p.minimum, max: p.maximum, step: p.step, reset: p.default });
 }
 same('MAXW', MAXW, table.width.maximum);
@@ -48,6 +43,8 @@ same('AUDITIONS', AUDITIONS, table.audition.choices);
 same('INTENSITIES', INTENSITIES, table.assist_intensity.choices);
 same('the keys of ASSIST_T', Object.keys(ASSIST_T), table.assist_intensity.choices);
 same('the margins of ASSIST_T', Object.values(ASSIST_T), facts.assistMargins);
+same('NUM_BANDS', NUM_BANDS, facts.numBands);
+same('the bands of STD', STD.length, facts.numBands);
 same('REGION', REGION, facts.regionOfBand);
 same('MONO_OFF_HZ', MONO_OFF_HZ, facts.monoBelowOffHz);
 same('MAX_NAME', MAX_NAME, facts.presetNameLength);

@@ -1,7 +1,5 @@
 // window.KR: the page's only contact with the native side.
-
-// The bind of the event that tells the native side the page has its window.KR.
-export const READY_BIND = 'page.ready';
+import { CALL, EVENT, NATIVE_EVENT } from './model/events.js';
 
 // Calls the native side's onParam if it exists; the page never depends on it.
 export function _bind(bind, value) {
@@ -15,15 +13,12 @@ export function _bind(bind, value) {
   }
 }
 
+// api: one function per name of CALL, plus setCorrelation and drawn.
 export function installBridge(api) {
   const kr = window.KR || (window.KR = {});
   if (typeof kr.onParam !== 'function') kr.onParam = function () {};
-  kr.setParam = api.setParam;
-  kr.setMeters = api.setMeters;
+  for (const name of Object.values(CALL)) kr[name] = api[name];
   kr.setCorrelation = api.setCorrelation;
-  kr.setAssist = api.setAssist;
-  kr.assistResult = api.assistResult;
-  kr.setSession = api.setSession;
   // The page's own count of what it has drawn, for tests and measurements.
   kr.drawn = api.drawn;
   return kr;
@@ -38,7 +33,7 @@ export function announceReady() {
   const backend = juce && juce.backend;
   if (!backend || typeof backend.emitEvent !== 'function') return false;
   try {
-    backend.emitEvent('krparam', { bind: READY_BIND, value: 1 });
+    backend.emitEvent(NATIVE_EVENT, { bind: EVENT.ready, value: 1 });
   } catch (_) {
     return false;
   }

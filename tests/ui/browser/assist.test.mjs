@@ -38,7 +38,7 @@ test('offline simulation proposes 80 / 99 / 116 by margin', async () => {
   await page.close();
 });
 
-test('live answer glides in 500 ms, then sends; stale after a hand edit', async () => {
+test('a live answer glides in over 500 ms and sends nothing; stale after a hand edit', async () => {
   const page = await openPage(browser.context, { clock: true });
   await page.evaluate(() => {
     KR.setMeters({});
@@ -51,17 +51,22 @@ test('live answer glides in 500 ms, then sends; stale after a hand edit', async 
   await page.click('#assist-btn');
   assert.deepEqual(await sent(page), [['assist.run', 1]]);
   assert.equal(await ringOpacity(page, 'width'), '0.4');
-  await page.evaluate(() => KR.assistResult({ width: 250 }));
+  // The plug-in has applied its answer: the editor sends it, then the values it set.
+  await page.evaluate(() => {
+    KR.assistResult({ width: 250 });
+    KR.setParam('width', 220);
+    KR.setParam('output', 0);
+    KR.setParam('output.match', true);
+  });
+  assert.equal(await label(page), 'ASSIST ✓', 'the run is over once its answer arrives');
   await page.clock.runFor(250);
   const mid = parseInt(await widthFace(page), 10);
-  assert.ok(mid > 190 && mid < 220, `half-way ${mid}`);
-  assert.deepEqual(await sent(page), [], 'nothing is sent while gliding');
+  assert.ok(mid > 190 && mid < 220, `half-way ${mid}: the pushed value does not cut the glide short`);
   await page.clock.runFor(300);
   assert.equal(await widthFace(page), '220%');
   assert.equal(await text(page, '.knob[data-bind="output"] .knob-val'), '0.0');
-  assert.equal(await label(page), 'ASSIST ✓');
   assert.equal(await page.isVisible('#matched-on'), true);
-  assert.deepEqual(await sent(page), [['assist.apply', 220]], 'the plug-in applies its own answer');
+  assert.deepEqual(await sent(page), [], 'the glide only shows the values arriving');
   assert.equal(await ringOpacity(page, 'width'), '1');
   assert.equal(await ringOpacity(page, 'output'), '1');
   const grid = () => page.$eval('#readouts', (e) => getComputedStyle(e).opacity);

@@ -38,7 +38,6 @@ const LIVE_METERS = {
   bandHeld: [false, false, false, false, false, true, true, true, false, false],
   bandGiven: [137, 137, 137, 137, 137, 121.4, 98.2, 110, 157, 157],
   given: 137,
-  monoLossWarn: -1.5,
 };
 
 // Each scene: what is pushed, at which page ticks (33 ms apart).

@@ -84,7 +84,6 @@ test('setMeters: length rule, clamps, mono loss and the band display', async () 
       bandHeld: [false, false, false, false, false, false, false, false, false, false],
       bandGiven: [137, 137, 137, 137, 137, 137, 137, 157, 157, 157],
       given: 137,
-      monoLossWarn: -1.5,
     }),
   );
   await shown();

@@ -20,7 +20,6 @@ const METERS = {
   bandHeld: [false, false, false, false, false, false, false, true, false, false],
   bandGiven: [137, 137, 137, 137, 137, 137, 137, 120, 157, 157],
   given: 137,
-  monoLossWarn: -1.5,
 };
 
 // Everything the page writes, seen from outside its own bookkeeping: document

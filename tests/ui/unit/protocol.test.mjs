@@ -37,7 +37,6 @@ test('setParam: each bind converts and clamps its value', () => {
     ['pitch', 432, 'pitch', 432],
     ['pitch', '432', 'pitch', 432],
     ['pitch', 441, 'pitch', 440],
-    ['help.tooltips', 1, 'tooltips', true],
   ];
   for (const [bind, v, key, want] of cases) {
     const s = initialState();

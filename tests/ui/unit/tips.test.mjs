@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { TIPS, tipPlacement, tipOf } from '../../../ui/src/model/tips.js';
 import { initialState } from '../../../ui/src/model/state.js';
-import { BINDS } from '../../../ui/src/model/constants.js';
+import { BIND } from '../../../ui/src/model/events.js';
 
 const KEYS = [
   'glass.gonio', 'glass.guard', 'glass.bands', 'read.worst', 'read.loss', 'read.width',
@@ -17,7 +17,7 @@ test('every element that carries a data-bind has a tooltip, and no tooltip is or
   assert.deepEqual(Object.keys(TIPS).sort(), KEYS.slice().sort());
   const html = readFileSync(new URL('../../../ui/src/page.html', import.meta.url), 'utf8');
   const inPage = [...html.matchAll(/data-bind="([^"]+)"/g)].map((m) => m[1]);
-  const all = new Set([...inPage, ...Object.values(BINDS)]);
+  const all = new Set([...inPage, ...Object.values(BIND)]);
   assert.deepEqual([...all].sort(), KEYS.slice().sort());
   for (const k of KEYS) assert.ok(TIPS[k].title && TIPS[k].body, k);
 });

@@ -1,11 +1,19 @@
-// The page's side of an ASSIST run: start, cancel, release, the time-out, and
-// the glide to an answer. Owns the run's time-out and the glide's frame.
+// The page's side of an ASSIST run: start, cancel, release, the time-out, and the
+// answer arriving. The one writer of the run's fields (assist, assistStale,
+// asFlashAt, glide); owns the run's time-out and the glide's frame.
+//
+// The plug-in applies its own answer when its run ends; the page only shows the
+// new values arriving, gliding the WIDTH and OUTPUT knobs to them (state.glide
+// overrides what the knobs show) and sending nothing. Without a native side the
+// page answers from its demonstration model and sends that answer as values.
 import { offlineAssist, glideAt, LIVE_TIMEOUT_MS, OFFLINE_TIMEOUT_MS } from '../model/assist.js';
+import { applySetAssist, assistTarget } from '../model/protocol.js';
+import { BIND, EVENT } from '../model/events.js';
 import { round1 } from '../model/numbers.js';
 
-// isLive: whether a native side has spoken (its outcome will come); else the
-// page answers from its demonstration model.
-export function createAssistFlow(state, send, render, isLive) {
+// isLive: whether a native side has spoken (its outcome will come); values: the
+// writer of the parameter values; menus: the open menu.
+export function createAssistFlow(state, send, render, { isLive, values, menus }) {
   let timer = null;
   let glideFrame = null;
 
@@ -14,12 +22,18 @@ export function createAssistFlow(state, send, render, isLive) {
     timer = null;
   }
 
+  function stopGlide() {
+    if (glideFrame != null) cancelAnimationFrame(glideFrame);
+    glideFrame = null;
+    state.glide = null;
+  }
+
   function start() {
     state.assist = 'listening';
     state.assistStale = false;
-    state.asMenu = false;
+    menus.close('margin');
     render();
-    send('assist.run', 1);
+    send(EVENT.assistRun, 1);
     clearTimeout(timer);
     timer = setTimeout(timedOut, isLive() ? LIVE_TIMEOUT_MS : OFFLINE_TIMEOUT_MS);
   }
@@ -32,7 +46,7 @@ export function createAssistFlow(state, send, render, isLive) {
       state.assist = 'idle';
       render();
     } else {
-      apply(offlineAssist(state), false);
+      arrive(offlineAssist(state), true);
     }
   }
 
@@ -40,70 +54,77 @@ export function createAssistFlow(state, send, render, isLive) {
     stopTimer();
     state.assist = 'idle';
     render();
-    send('assist.cancel', 1);
+    send(EVENT.assistCancel, 1);
   }
 
   function release() {
     state.assist = 'idle';
     state.assistStale = false;
     state.asFlashAt = 0;
-    state.asMenu = false;
+    menus.close('margin');
     render();
   }
 
-  // fromPlugin: the plug-in's answer, which it applies itself; else the page's own
-  // offline proposal, which the page sends as values.
-  function apply(target, fromPlugin) {
+  // An answer: the knobs glide from what they show to it. demo: the page's own
+  // answer, which it sends as values once shown; the plug-in's is applied already.
+  function arrive(target, demo) {
     stopTimer();
-    if (glideFrame != null) cancelAnimationFrame(glideFrame);
-    const from = { width: state.width, output: state.output };
+    const from = { width: state.glide ? state.glide.width : state.width, output: state.glide ? state.glide.output : state.output };
+    stopGlide();
+    state.assist = 'set';
+    state.assistStale = false;
+    state.glide = from;
+    values.take({ width: target.width, output: target.output, outMatch: true });
     const begun = performance.now();
     const step = () => {
       const g = glideAt(from, target, performance.now() - begun);
       if (!g.done) {
-        state.width = g.width;
-        state.output = g.output;
+        state.glide = { width: g.width, output: g.output };
         render();
         glideFrame = requestAnimationFrame(step);
         return;
       }
       glideFrame = null;
-      state.width = target.width;
-      state.output = target.output;
-      state.outMatch = true;
-      state.assist = 'set';
-      state.assistStale = false;
+      state.glide = null;
       state.asFlashAt = Date.now();
       render();
-      if (fromPlugin) {
-        // The plug-in applies its own answer (WIDTH, OUTPUT and the match as one
-        // clean set), as it does with the window closed.
-        send('assist.apply', Math.round(target.width));
-      } else {
-        send('width', Math.round(target.width));
-        send('output', round1(target.output));
-        send('output.match', true);
+      if (demo) {
+        send(BIND.width, Math.round(target.width));
+        send(BIND.output, round1(target.output));
+        send(BIND.outMatch, true);
       }
     };
     glideFrame = requestAnimationFrame(step);
   }
 
-  // A run the native side ended without an answer.
-  function endedIdle() {
-    stopTimer();
-  }
-
-  // The ASSIST button: start when idle, cancel while listening, release when set.
-  function press() {
-    if (state.assist === 'listening') cancel();
-    else if (state.assist === 'set') release();
-    else start();
-  }
-
-  function destroy() {
-    stopTimer();
-    if (glideFrame != null) cancelAnimationFrame(glideFrame);
-  }
-
-  return { press, apply, endedIdle, destroy };
+  return {
+    // The ASSIST button: start when idle, cancel while listening, release when set.
+    press() {
+      if (state.assist === 'listening') cancel();
+      else if (state.assist === 'set') release();
+      else start();
+    },
+    // KR.assistResult: taken only while the page shows a run listening.
+    answer(o) {
+      const target = assistTarget(state, o);
+      if (target) arrive(target, false);
+    },
+    // KR.setAssist: a run the native side started, or one it ended without an answer.
+    nativeState(s) {
+      if (!applySetAssist(state, s)) return;
+      if (s === 'idle') stopTimer();
+      render();
+    },
+    // A WIDTH or OUTPUT the user set by hand: a shown answer is no longer fresh,
+    // and a glide gives way to the hand.
+    onHandEdit(field) {
+      if (field !== 'width' && field !== 'output') return;
+      if (state.glide) stopGlide();
+      if (state.assist === 'set') state.assistStale = true;
+    },
+    destroy() {
+      stopTimer();
+      if (glideFrame != null) cancelAnimationFrame(glideFrame);
+    },
+  };
 }

@@ -1,6 +1,7 @@
 // Builds the page's controls once: the knobs, the band display, the cloud, the
 // well shadow and the KEY, PITCH and margin lists. Owns the elements it makes.
 import { NOTES, INTENSITIES, PITCHES } from '../model/constants.js';
+import { BIND } from '../model/events.js';
 import { marginRow } from '../model/assist.js';
 import { $, el } from '../view/dom.js';
 import { buildKnob } from '../view/knobView.js';
@@ -19,18 +20,19 @@ function listButton(list, cls, text, data) {
   return b;
 }
 
-export function buildControls(root) {
+// Every control is found in the document by its id, the wells by their class.
+export function buildControls() {
   const knobs = {
-    width: buildKnob($('slot-width'), { bind: 'width', size: 88, fontSize: 15, caption: 'WIDTH', assistRing: true }),
-    trimLow: buildKnob($('slot-trims'), { bind: 'trim.low', size: 48, fontSize: 10, caption: 'LOW', small: true }),
-    trimMid: buildKnob($('slot-trims'), { bind: 'trim.mid', size: 48, fontSize: 10, caption: 'MID', small: true }),
-    trimHigh: buildKnob($('slot-trims'), { bind: 'trim.high', size: 48, fontSize: 10, caption: 'HIGH', small: true }),
-    monoBelow: buildKnob($('slot-mono'), { bind: 'mono.below', size: 64, fontSize: 12, caption: 'MONO BELOW' }),
-    output: buildKnob($('slot-output'), { bind: 'output', size: 64, fontSize: 12, assistRing: true }),
+    width: buildKnob($('slot-width'), { bind: BIND.width, size: 88, fontSize: 15, caption: 'WIDTH', assistRing: true }),
+    trimLow: buildKnob($('slot-trims'), { bind: BIND.trimLow, size: 48, fontSize: 10, caption: 'LOW', small: true }),
+    trimMid: buildKnob($('slot-trims'), { bind: BIND.trimMid, size: 48, fontSize: 10, caption: 'MID', small: true }),
+    trimHigh: buildKnob($('slot-trims'), { bind: BIND.trimHigh, size: 48, fontSize: 10, caption: 'HIGH', small: true }),
+    monoBelow: buildKnob($('slot-mono'), { bind: BIND.monoBelow, size: 64, fontSize: 12, caption: 'MONO BELOW' }),
+    output: buildKnob($('slot-output'), { bind: BIND.output, size: 64, fontSize: 12, assistRing: true }),
   };
   const bands = buildBands($('bands'));
   const cloud = buildCloud($('cloud'));
-  const wellShadow = buildWellShadow($('well-shadow'), root.querySelectorAll('.well'));
+  const wellShadow = buildWellShadow($('well-shadow'), document.querySelectorAll('#ov-root .well'));
   const keyItems = KEY_ORDER.map((name) => listButton('key-list', 'menu-item', name, { key: String(NOTES.indexOf(name)) }));
   const pitchItems = PITCHES.map((p) => listButton('pitch-list', 'menu-item', p + ' Hz', { pitch: String(p) }));
   const marginItems = INTENSITIES.map((name) => {

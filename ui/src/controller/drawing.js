@@ -1,6 +1,7 @@
-// Draws every display from the page state. Owns what it last drew (per knob),
-// when the read-outs were last refreshed, the cloud's width, and whether a
-// hidden page has missed a redraw.
+// Draws every display from the page state, in parts by concern: the knobs (what
+// each last showed), the read-outs (when they last refreshed), the switches and
+// menus, ASSIST, and the cloud (its width at the last full redraw). Owns whether
+// a hidden page has missed a redraw; the header and the tooltips draw themselves.
 import { MAXW, TRIM, NOTES } from '../model/constants.js';
 import { model } from '../model/guard.js';
 import {
@@ -9,7 +10,6 @@ import {
 } from '../model/readouts.js';
 import { segRing, segRingBi, monoBelowFraction } from '../model/knob.js';
 import { assistVisuals, glowShadow, assistLabel } from '../model/assist.js';
-import { tipOf } from '../model/tips.js';
 import { $, setText, setStyle, toggleClass } from '../view/dom.js';
 
 // Read-outs that meters change refresh about this often, holding their value
@@ -30,8 +30,28 @@ const KNOB_FACE = {
   output: (v) => [segRingBi(v, 12), outputText(v)],
 };
 
-export function createDrawing(root, state, controls) {
-  const { knobs, bands, cloud, keyItems, pitchItems, marginItems } = controls;
+function status(elt, r) {
+  setText(elt, r.text);
+  setStyle(elt, 'color', r.color);
+}
+
+// The knobs, each redrawn only when what it shows or its ASSIST ring changes. An
+// answer gliding in shows its own WIDTH and OUTPUT.
+function knobsDrawing(state, knobs) {
+  const drawn = {};
+  return function drawKnob(key, ring) {
+    const v = state.glide && key in state.glide ? state.glide[key] : state[key];
+    const last = drawn[key];
+    if (last && last.v === v && last.ring === ring) return;
+    drawn[key] = { v, ring };
+    const [colors, text] = KNOB_FACE[key](v);
+    knobs[key].update(colors, text, ring);
+  };
+}
+
+// The four read-outs: when they last refreshed, and whether meters changed what
+// they show since.
+function readoutsDrawing(state) {
   const ro = {
     grid: $('readouts'),
     worst: $('ro-worst'), worstDot: $('ro-worst-dot'), worstSt: $('ro-worst-st'),
@@ -39,45 +59,13 @@ export function createDrawing(root, state, controls) {
     width: $('ro-width'), widthSt: $('ro-width-st'),
     overall: $('ro-overall'), overallSt: $('ro-overall-st'),
   };
-  const safeSegs = $('safe-pill').querySelectorAll('.seg');
-  const audSegs = $('aud-pill').querySelectorAll('.seg');
+  // performance.now() of the last refresh.
+  let at = -Infinity;
+  let due = false;
 
-  function status(elt, r) {
-    setText(elt, r.text);
-    setStyle(elt, 'color', r.color);
-  }
-
-  const knobDrawn = {};
-  // A knob is redrawn only when its value or its ASSIST ring changes.
-  function drawKnob(key, ring) {
-    const v = state[key];
-    const drawn = knobDrawn[key];
-    if (drawn && drawn.v === v && drawn.ring === ring) return;
-    knobDrawn[key] = { v, ring };
-    const [colors, text] = KNOB_FACE[key](v);
-    knobs[key].update(colors, text, ring);
-  }
-
-  // What the page shows moves only while it can be seen; a hidden page catches
-  // up in one redraw when it is shown again.
-  const isHidden = () => document.visibilityState === 'hidden';
-  let missed = false;
-  // The cloud's width at the last full redraw, for redraws of the clock alone.
-  let cloudR = 0;
-
-  function drawCloud() {
-    cloud.update(state.cloudSeed, cloudR, state.audition);
-  }
-
-  // performance.now() of the last read-out refresh, and whether meters changed
-  // what they show since.
-  let readoutsAt = -Infinity;
-  let readoutsDue = false;
-  const readoutsDueNow = () => performance.now() - readoutsAt >= READOUT_MS - READOUT_SLACK_MS;
-
-  function drawReadouts(m) {
-    readoutsAt = performance.now();
-    readoutsDue = false;
+  function draw(m) {
+    at = performance.now();
+    due = false;
     const w = worstReadout(state, m);
     setText(ro.worst, w.value);
     status(ro.worstSt, w);
@@ -93,23 +81,84 @@ export function createDrawing(root, state, controls) {
     status(ro.overallSt, o);
   }
 
+  return {
+    draw,
+    dueNow: () => performance.now() - at >= READOUT_MS - READOUT_SLACK_MS,
+    hold() {
+      due = true;
+    },
+    pending: () => due,
+    stale(on) {
+      toggleClass(ro.grid, 'stale', on);
+    },
+  };
+}
+
+// SAFE, AUDITION, Output Match, TUNE with KEY and PITCH, and the open menus.
+function switchesDrawing(state, controls) {
+  const safeSegs = $('safe-pill').querySelectorAll('.seg');
+  const audSegs = $('aud-pill').querySelectorAll('.seg');
+  const { keyItems, pitchItems, marginItems } = controls;
+  return function draw(m) {
+    toggleClass(safeSegs[0], 'lit', state.safe);
+    toggleClass(safeSegs[1], 'lit', !state.safe);
+    status($('safe-st'), safeStatus(state, m));
+    toggleClass(audSegs[0], 'lit', state.audition === 'MONO');
+    toggleClass(audSegs[1], 'lit', state.audition === 'DIFF');
+    status($('aud-st'), auditionStatus(state.audition));
+
+    setStyle($('matched-dot'), 'background', state.outMatch ? '#E2789C' : '#3d3d3d');
+    setStyle($('matched-on'), 'display', state.outMatch ? '' : 'none');
+
+    toggleClass($('tune-btn'), 'on', state.tuneOn);
+    setText($('tune-seg'), state.tuneOn ? 'ON' : 'OFF');
+    setText($('key-label'), NOTES[state.tuneKey]);
+    setText($('pitch-label'), state.pitch + ' Hz');
+    toggleClass($('key-btn'), 'dim', !state.tuneOn);
+    toggleClass($('pitch-btn'), 'dim', !state.tuneOn);
+    toggleClass($('key-list'), 'open', state.menuOpen === 'tuneKey');
+    toggleClass($('pitch-list'), 'open', state.menuOpen === 'pitch');
+    keyItems.forEach((b) => toggleClass(b, 'current', +b.dataset.key === state.tuneKey));
+    pitchItems.forEach((b) => toggleClass(b, 'current', +b.dataset.pitch === state.pitch));
+    toggleClass($('margin-list'), 'open', state.menuOpen === 'margin');
+    marginItems.forEach((b) => toggleClass(b, 'current', b.dataset.name === state.assistInt));
+  };
+}
+
+function drawAssist(av) {
+  setStyle($('as-overlay'), 'opacity', String(av.overlay));
+  setStyle($('as-dot'), 'opacity', String(av.dot));
+  setStyle($('assist-split'), 'boxShadow', glowShadow(av.glow));
+}
+
+export function createDrawing(state, controls) {
+  const { bands, cloud } = controls;
+  const drawKnob = knobsDrawing(state, controls.knobs);
+  const readouts = readoutsDrawing(state);
+  const drawSwitches = switchesDrawing(state, controls);
+
+  // What the page shows moves only while it can be seen; a hidden page catches
+  // up in one redraw when it is shown again.
+  const isHidden = () => document.visibilityState === 'hidden';
+  let missed = false;
+  // The cloud's width at the last full redraw, for redraws of the clock alone.
+  let cloudR = 0;
+
+  function drawCloud() {
+    cloud.update(state.cloudSeed, cloudR, state.audition);
+  }
+
   // The read-outs (and the bars' numbers) that meters calls held back, once
   // they are due again.
   function flushReadouts() {
-    if (!readoutsDue || !readoutsDueNow()) return;
+    if (!readouts.pending() || !readouts.dueNow()) return;
     if (isHidden()) {
       missed = true;
       return;
     }
     const m = model(state);
-    drawReadouts(m);
+    readouts.draw(m);
     bands.update(m, state.monoBelow, true);
-  }
-
-  function drawAssist(av) {
-    setStyle($('as-overlay'), 'opacity', String(av.overlay));
-    setStyle($('as-dot'), 'opacity', String(av.dot));
-    setStyle($('assist-split'), 'boxShadow', glowShadow(av.glow));
   }
 
   // A tick of the page clock changes only the cloud and the ASSIST animation.
@@ -140,9 +189,8 @@ export function createDrawing(root, state, controls) {
     }
     missed = false;
     const m = model(state);
-    const readouts = !fromMeters || readoutsDueNow();
-    const now = Date.now();
-    const av = assistVisuals(state, now);
+    const fresh = !fromMeters || readouts.dueNow();
+    const av = assistVisuals(state, Date.now());
 
     drawKnob('width', av.rings);
     drawKnob('trimLow');
@@ -151,63 +199,26 @@ export function createDrawing(root, state, controls) {
     drawKnob('monoBelow');
     drawKnob('output', av.rings);
 
-    if (readouts) drawReadouts(m);
-    else readoutsDue = true;
-    toggleClass(ro.grid, 'stale', state.assist === 'set' && state.assistStale);
+    if (fresh) readouts.draw(m);
+    else readouts.hold();
+    readouts.stale(state.assist === 'set' && state.assistStale);
 
     setText($('mb-caption'), monoBelowCaption(state.monoBelow));
-    bands.update(m, state.monoBelow, readouts);
+    bands.update(m, state.monoBelow, fresh);
     cloudR = m.R;
     if (!fromMeters) drawCloud();
 
-    toggleClass(safeSegs[0], 'lit', state.safe);
-    toggleClass(safeSegs[1], 'lit', !state.safe);
-    status($('safe-st'), safeStatus(state, m));
-    toggleClass(audSegs[0], 'lit', state.audition === 'MONO');
-    toggleClass(audSegs[1], 'lit', state.audition === 'DIFF');
-    status($('aud-st'), auditionStatus(state.audition));
-
-    setStyle($('matched-dot'), 'background', state.outMatch ? '#E2789C' : '#3d3d3d');
-    setStyle($('matched-on'), 'display', state.outMatch ? '' : 'none');
-
-    toggleClass($('tune-btn'), 'on', state.tuneOn);
-    setText($('tune-seg'), state.tuneOn ? 'ON' : 'OFF');
-    setText($('key-label'), NOTES[state.tuneKey]);
-    setText($('pitch-label'), state.pitch + ' Hz');
-    toggleClass($('key-btn'), 'dim', !state.tuneOn);
-    toggleClass($('pitch-btn'), 'dim', !state.tuneOn);
-    toggleClass($('key-list'), 'open', state.menuOpen === 'tuneKey');
-    toggleClass($('pitch-list'), 'open', state.menuOpen === 'pitch');
-    keyItems.forEach((b) => toggleClass(b, 'current', +b.dataset.key === state.tuneKey));
-    pitchItems.forEach((b) => toggleClass(b, 'current', +b.dataset.pitch === state.pitch));
-
+    drawSwitches(m);
     setText($('as-label'), assistLabel(state.assist));
     drawAssist(av);
-    toggleClass($('margin-list'), 'open', state.asMenu);
-    marginItems.forEach((b) => toggleClass(b, 'current', b.dataset.name === state.assistInt));
-
-    toggleClass($('btn-tips'), 'on', state.tooltips);
-    const tip = state.tooltips ? tipOf(state.tipKey, state) : null;
-    const box = $('tip');
-    toggleClass(box, 'show', !!tip);
-    if (tip) {
-      setText($('tip-title'), tip.title);
-      setText($('tip-body'), tip.body);
-      // The anchor is measured from the root's outer edge; absolute positions
-      // start inside its border.
-      setStyle(box, 'left', state.tipX - root.clientLeft + 'px');
-      setStyle(box, 'top', state.tipY - root.clientTop + 'px');
-      setStyle(box, 'transform', state.tipBelow ? 'translate(-50%, 0)' : 'translate(-50%, -100%)');
-    }
-  }
-
-  // A page shown again after it missed redraws catches up at once.
-  function onVisibility() {
-    if (!isHidden() && missed) render();
   }
 
   return {
-    render, renderClock, renderCloud, flushReadouts, onVisibility,
-    readoutsPending: () => readoutsDue,
+    render, renderClock, renderCloud, flushReadouts,
+    readoutsPending: readouts.pending,
+    // A page shown again after it missed redraws catches up at once.
+    onVisibility() {
+      if (!isHidden() && missed) render();
+    },
   };
 }

@@ -1,25 +1,22 @@
-// Turns the user's input into state changes and sends. Owns nothing beyond the
-// listeners it adds; a knob drag's window listeners end with the drag.
-import { BINDS } from '../model/constants.js';
+// Turns the user's input on the controls into edits (through the values' writer),
+// menu changes (through the menus) and events. Owns nothing beyond the listeners
+// it adds; a knob drag's window listeners end with the drag.
+import { BIND, EVENT } from '../model/events.js';
 import { KNOBS, dragValue } from '../model/knob.js';
 import { $ } from '../view/dom.js';
 
 export const SITE_URL = 'https://www.kestrima.example/?from=orvane';
 
-export function wireInput(state, send, render, controls, assist) {
-  function markStale(key) {
-    if ((key === 'width' || key === 'output') && state.assist === 'set' && !state.assistStale) {
-      state.assistStale = true;
-    }
-  }
+// A click on an element matching `selector` inside the list `id`.
+function onItem(id, selector, act) {
+  $(id).addEventListener('click', (e) => {
+    const it = e.target.closest(selector);
+    if (it) act(it);
+  });
+}
 
-  function setKnob(key, v) {
-    markStale(key);
-    state[key] = v;
-    render();
-    send(BINDS[key], v);
-  }
-
+// The knobs: a drag, and a double-click's reset; each is one undo step.
+function wireKnobs(state, send, values, knobs) {
   // A drag follows the pointer anywhere in the window until the button is released.
   function knobDown(key, e) {
     e.preventDefault();
@@ -28,102 +25,67 @@ export function wireInput(state, send, render, controls, assist) {
     let moved = false;
     const move = (ev) => {
       moved = true;
-      setKnob(key, dragValue(key, vs, ys, ev.clientY));
+      values.edit(key, dragValue(key, vs, ys, ev.clientY));
     };
     const up = () => {
       window.removeEventListener('mousemove', move);
       window.removeEventListener('mouseup', up);
       // The drag is one undo step, and the host's gesture ends with it.
-      if (moved) send('edit.end', BINDS[key]);
+      if (moved) send(EVENT.editEnd, BIND[key]);
     };
     window.addEventListener('mousemove', move);
     window.addEventListener('mouseup', up);
   }
 
-  for (const key of Object.keys(controls.knobs)) {
-    const face = controls.knobs[key].face;
+  for (const key of Object.keys(knobs)) {
+    const face = knobs[key].face;
     face.addEventListener('mousedown', (e) => knobDown(key, e));
     face.addEventListener('dblclick', () => {
-      setKnob(key, KNOBS[key].reset);
-      send('edit.end', BINDS[key]);
+      values.edit(key, KNOBS[key].reset);
+      send(EVENT.editEnd, BIND[key]);
     });
   }
+}
 
-  // A click on an element matching `selector` inside the list `id`.
-  function onItem(id, selector, act) {
-    $(id).addEventListener('click', (e) => {
-      const it = e.target.closest(selector);
-      if (it) act(it);
-    });
-  }
-
-  onItem('safe-pill', '.seg', (seg) => {
-    state.safe = seg.dataset.value === 'on';
-    render();
-    send('safe', state.safe);
-  });
-
+// The switches, TUNE with its KEY and PITCH menus, and the ASSIST margin menu.
+function wireSwitches(state, values, menus) {
+  onItem('safe-pill', '.seg', (seg) => values.edit('safe', seg.dataset.value === 'on'));
   onItem('aud-pill', '.seg', (seg) => {
     const v = seg.dataset.value;
-    state.audition = state.audition === v ? 'OFF' : v;
-    render();
-    send('audition', state.audition);
+    values.edit('audition', state.audition === v ? 'OFF' : v);
   });
-
-  $('matched').addEventListener('click', () => {
-    state.outMatch = !state.outMatch;
-    render();
-    send('output.match', state.outMatch);
-  });
+  $('matched').addEventListener('click', () => values.edit('outMatch', !state.outMatch));
 
   $('tune-btn').addEventListener('click', () => {
-    state.tuneOn = !state.tuneOn;
-    state.menuOpen = null;
-    render();
-    send('tune.on', state.tuneOn);
+    menus.close();
+    values.edit('tuneOn', !state.tuneOn);
   });
-
-  function toggleMenu(name) {
-    state.menuOpen = state.menuOpen === name ? null : name;
-    state.asMenu = false;
-    render();
-  }
-  $('key-btn').addEventListener('click', () => toggleMenu('tuneKey'));
-  $('pitch-btn').addEventListener('click', () => toggleMenu('pitch'));
+  $('key-btn').addEventListener('click', () => menus.toggle('tuneKey'));
+  $('pitch-btn').addEventListener('click', () => menus.toggle('pitch'));
   onItem('key-list', '.menu-item', (it) => {
-    state.tuneKey = +it.dataset.key;
-    state.menuOpen = null;
-    render();
-    send('tune.key', state.tuneKey);
+    menus.close('tuneKey');
+    values.edit('tuneKey', +it.dataset.key);
   });
   onItem('pitch-list', '.menu-item', (it) => {
-    state.pitch = +it.dataset.pitch;
-    state.menuOpen = null;
-    render();
-    send('pitch', state.pitch);
+    menus.close('pitch');
+    values.edit('pitch', +it.dataset.pitch);
   });
+  $('margin-btn').addEventListener('click', () => menus.toggle('margin'));
+  onItem('margin-list', '.margin-item', (it) => {
+    menus.close('margin');
+    values.edit('assistInt', it.dataset.name);
+  });
+}
+
+// parts: values, menus, assist (press).
+export function wireInput(state, send, controls, { values, menus, assist }) {
+  wireKnobs(state, send, values, controls.knobs);
+  wireSwitches(state, values, menus);
 
   $('assist-btn').addEventListener('click', () => assist.press());
-  $('margin-btn').addEventListener('click', () => {
-    state.asMenu = !state.asMenu;
-    state.menuOpen = null;
-    render();
-  });
-  onItem('margin-list', '.margin-item', (it) => {
-    state.assistInt = it.dataset.name;
-    state.asMenu = false;
-    render();
-    send('assist.intensity', state.assistInt);
-  });
-
-  $('btn-tips').addEventListener('click', () => {
-    state.tooltips = !state.tooltips;
-    render();
-    send('help.tooltips', state.tooltips);
-  });
-  $('btn-manual').addEventListener('click', () => send('help.manual', 1));
+  $('btn-manual').addEventListener('click', () => send(EVENT.helpManual, 1));
   $('wordmark').addEventListener('click', () => {
-    send('brand.site', 1);
+    send(EVENT.brandSite, 1);
     // Only a plain browser opens anything here; inside the plug-in the native side does.
     try {
       window.open(SITE_URL, '_blank', 'noopener');

@@ -1,6 +1,6 @@
 // The page's side of ASSIST: offline proposal, the glide to an answer and the
 // button's animated look.
-import { ASSIST_T, R0, REGION, MAXW } from './constants.js';
+import { ASSIST_T, R0, REGION, MAXW, NUM_BANDS } from './constants.js';
 import { clamp, round } from './numbers.js';
 import { fcs } from './bands.js';
 import { keep, trimOf } from './guard.js';
@@ -17,7 +17,7 @@ export function offlineAssist(state) {
   const rT = (1 - T) / (1 + T);
   const fc = fcs(state);
   let w = MAXW;
-  for (let i = 0; i < 10; i++) {
+  for (let i = 0; i < NUM_BANDS; i++) {
     const base = R0[i] * keep(i, state.monoBelow, fc);
     if (base < 1e-4) continue;
     w = Math.min(w, 100 * Math.sqrt(rT / base) - trimOf(state, REGION[i]));

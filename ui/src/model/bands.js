@@ -1,5 +1,5 @@
 // Band centres and their labels.
-import { STD } from './constants.js';
+import { STD, NUM_BANDS } from './constants.js';
 import { round, round1 } from './numbers.js';
 
 // Ten octave centres: the fixed grid, or the key note's octaves from its lowest
@@ -10,7 +10,7 @@ export function fcs({ tuneOn, tuneKey, pitch }) {
   let f0 = pitch * Math.pow(2, k / 12);
   while (f0 > 41) f0 /= 2;
   while (f0 <= 20.5) f0 *= 2;
-  return Array.from({ length: 10 }, (_, i) => f0 * Math.pow(2, i));
+  return Array.from({ length: NUM_BANDS }, (_, i) => f0 * Math.pow(2, i));
 }
 
 export function fmtHz(f) {

@@ -5,6 +5,8 @@
 
 export const MAXW = 220;
 export const TRIM = 50;
+// The bands of the display and the plug-in's layout.
+export const NUM_BANDS = 10;
 export const STD = [31.25, 62.5, 125, 250, 500, 1000, 2000, 4000, 8000, 16000];
 export const NOTES = ['A', 'A#', 'B', 'C', 'C#', 'D', 'D#', 'E', 'F', 'F#', 'G', 'G#'];
 // The region (LOW, MID, HIGH) whose trim each band takes.
@@ -15,7 +17,7 @@ export const MONO_OFF_HZ = 20.5;
 // Demonstration programme: side-to-mid energy ratio per octave at 100 % width,
 // and each octave's share of the total (-0.6 dB per octave).
 export const R0 = [0.03, 0.05, 0.04, 0.09, 0.17, 0.24, 0.35, 0.425, 0.367, 0.2];
-export const EW = Array.from({ length: 10 }, (_, i) => Math.pow(10, -0.06 * i));
+export const EW = Array.from({ length: NUM_BANDS }, (_, i) => Math.pow(10, -0.06 * i));
 
 // Correlation at which the page's copy of the governor starts holding a band.
 export const KNEE = 0.12;
@@ -26,16 +28,6 @@ export const INTENSITIES = ['MILD', 'MODERATE', 'AGGRESSIVE'];
 export const AUDITIONS = ['OFF', 'MONO', 'DIFF'];
 // PITCH's choices in Hz, in the plug-in's order.
 export const PITCHES = [440, 432];
-
-// State key to the bind each knob sends.
-export const BINDS = {
-  width: 'width',
-  trimLow: 'trim.low',
-  trimMid: 'trim.mid',
-  trimHigh: 'trim.high',
-  monoBelow: 'mono.below',
-  output: 'output',
-};
 
 export const PK1 = '#F4C0D1';
 export const PK2 = '#ED93B1';

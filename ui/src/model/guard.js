@@ -1,6 +1,6 @@
 // The page's own estimate of the mono guard: a fixed demonstration programme run
 // through a copy of the SAFE governor. Pushed meters replace it display by display.
-import { R0, EW, KNEE, REGION, MAXW, MONO_OFF_HZ } from './constants.js';
+import { R0, EW, KNEE, REGION, MAXW, MONO_OFF_HZ, NUM_BANDS } from './constants.js';
 import { clamp } from './numbers.js';
 import { fcs } from './bands.js';
 
@@ -54,7 +54,7 @@ export function model(state) {
   const fc = fcs(state);
   const mb = state.monoBelow;
   const bands = [];
-  for (let i = 0; i < 10; i++) {
+  for (let i = 0; i < NUM_BANDS; i++) {
     const asked = askedWidth(state, i);
     let given, r, corr;
     if (state.safe) {
@@ -74,7 +74,7 @@ export function model(state) {
   }
   let num = 0;
   let den = 0;
-  for (let i = 0; i < 10; i++) {
+  for (let i = 0; i < NUM_BANDS; i++) {
     num += EW[i] * bands[i].r;
     den += EW[i];
   }

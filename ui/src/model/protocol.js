@@ -1,6 +1,7 @@
 // What each native call does to the page state. Every function tolerates
 // missing or malformed input; none of them sends anything back.
-import { MAXW, TRIM, NOTES, AUDITIONS, INTENSITIES, PITCHES } from './constants.js';
+import { MAXW, TRIM, NOTES, AUDITIONS, INTENSITIES, PITCHES, NUM_BANDS } from './constants.js';
+import { BIND } from './events.js';
 import { KNOBS } from './knob.js';
 import { clamp, round, isFiniteNumber } from './numbers.js';
 
@@ -16,43 +17,43 @@ export function applySetParam(state, bind, v) {
   const before = JSON.stringify(state);
   const n = +v;
   switch (bind) {
-    case 'width':
+    case BIND.width:
       // A value that is no number would poison every display; it is dropped.
       if (Number.isFinite(n)) state.width = clamp(n, 0, MAXW);
       break;
-    case 'trim.low':
-    case 'trim.mid':
-    case 'trim.high': {
-      const key = bind === 'trim.low' ? 'trimLow' : bind === 'trim.mid' ? 'trimMid' : 'trimHigh';
+    case BIND.trimLow:
+    case BIND.trimMid:
+    case BIND.trimHigh: {
+      const key = bind === BIND.trimLow ? 'trimLow' : bind === BIND.trimMid ? 'trimMid' : 'trimHigh';
       state[key] = Number.isFinite(n) ? clamp(round(n), -TRIM, TRIM) : 0;
       break;
     }
-    case 'mono.below':
+    case BIND.monoBelow:
       if (Number.isFinite(n)) state.monoBelow = clamp(round(n), KNOBS.monoBelow.min, KNOBS.monoBelow.max);
       break;
-    case 'safe':
+    case BIND.safe:
       state.safe = v === true || v === 'ON' || v === 1;
       break;
-    case 'audition': {
+    case BIND.audition: {
       const a = pickName(v, AUDITIONS);
       if (a) state.audition = a;
       break;
     }
-    case 'output':
+    case BIND.output:
       if (Number.isFinite(n)) state.output = clamp(n, KNOBS.output.min, KNOBS.output.max);
       break;
-    case 'output.match':
+    case BIND.outMatch:
       state.outMatch = !!v;
       break;
-    case 'assist.intensity': {
+    case BIND.assistInt: {
       const a = pickName(v, INTENSITIES);
       if (a) state.assistInt = a;
       break;
     }
-    case 'tune.on':
+    case BIND.tuneOn:
       state.tuneOn = !!v;
       break;
-    case 'tune.key':
+    case BIND.tuneKey:
       if (typeof v === 'number') {
         if (Number.isFinite(v) && v >= 0) state.tuneKey = Math.trunc(v) % NOTES.length;
       } else if (typeof v === 'string') {
@@ -60,14 +61,12 @@ export function applySetParam(state, bind, v) {
         if (k >= 0) state.tuneKey = k;
       }
       break;
-    case 'pitch':
+    case BIND.pitch:
       state.pitch = PITCHES.includes(n) ? n : PITCHES[0];
-      break;
-    case 'help.tooltips':
-      state.tooltips = !!v;
       break;
     default:
       // "skin" and unknown binds: the page is always dark and knows no others.
+      // The tooltip switch is the tooltips' own (controller/tooltips.js).
       break;
   }
   return JSON.stringify(state) !== before;
@@ -80,9 +79,10 @@ function num(x) {
   return Number.isFinite(n) ? n : undefined;
 }
 
-function tenOf(a, f) {
-  if (!Array.isArray(a) || a.length < 10) return null;
-  const out = a.slice(0, 10).map(f);
+// One entry per band, whole, or null.
+function perBand(a, f) {
+  if (!Array.isArray(a) || a.length < NUM_BANDS) return null;
+  const out = a.slice(0, NUM_BANDS).map(f);
   return out.some((x) => x === undefined) ? null : out;
 }
 
@@ -98,18 +98,18 @@ export function applyMeters(state, o) {
   const l = num(o.monoLoss);
   if (l !== undefined) state.monoLoss = -Math.abs(l);
   if (o.bandCorr != null) {
-    const a = tenOf(o.bandCorr, (x) => {
+    const a = perBand(o.bandCorr, (x) => {
       const n = num(x);
       return n === undefined ? undefined : clamp(n, -1, 1);
     });
     if (a) state.bandCorr = a;
   }
   if (o.bandHeld != null) {
-    const a = tenOf(o.bandHeld, (x) => !!x);
+    const a = perBand(o.bandHeld, (x) => !!x);
     if (a) state.bandHeld = a;
   }
   if (o.bandGiven != null) {
-    const a = tenOf(o.bandGiven, (x) => {
+    const a = perBand(o.bandGiven, (x) => {
       const n = num(x);
       return n === undefined ? undefined : clamp(n, 0, MAXW);
     });

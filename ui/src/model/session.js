@@ -1,5 +1,6 @@
 // What the header shows: the presets, the A/B slot and the undo history, as the
 // native side last sent them (KR.setSession), and what its controls send.
+import { EVENT } from './events.js';
 
 // The most presets a menu lists, and the longest name a preset has (the plug-in's
 // own, held to it by tests/ui/parameter-table-check.mjs); the native side never
@@ -57,8 +58,8 @@ export function presetText(s) {
 // Every preset in menu order, factory first: [{ bind, value, name }].
 export function presetEntries(s) {
   return [
-    ...s.factory.map((name, i) => ({ bind: 'preset.factory', value: i, name, user: false })),
-    ...s.user.map((name) => ({ bind: 'preset.user', value: name, name, user: true })),
+    ...s.factory.map((name, i) => ({ bind: EVENT.presetFactory, value: i, name, user: false })),
+    ...s.user.map((name) => ({ bind: EVENT.presetUser, value: name, name, user: true })),
   ];
 }
 
@@ -82,7 +83,7 @@ export function copyText(s) {
 export function keyAction(e) {
   if (!(e.ctrlKey || e.metaKey) || e.altKey) return null;
   const k = String(e.key).toLowerCase();
-  if (k === 'z') return e.shiftKey ? 'edit.redo' : 'edit.undo';
-  if (k === 'y' && !e.shiftKey) return 'edit.redo';
+  if (k === 'z') return e.shiftKey ? EVENT.redo : EVENT.undo;
+  if (k === 'y' && !e.shiftKey) return EVENT.redo;
   return null;
 }

@@ -15,6 +15,7 @@ export function initialState() {
     tuneOn: true,
     tuneKey: 10,
     pitch: 440,
+    // The open menu: 'tuneKey', 'pitch', 'margin', 'preset' or null.
     menuOpen: null,
     corr: null,
     bandCorr: null,
@@ -26,8 +27,9 @@ export function initialState() {
     assist: 'idle',
     assistInt: 'MODERATE',
     assistStale: false,
-    asMenu: false,
     asFlashAt: 0,
+    // What WIDTH and OUTPUT show while an answer glides in ({ width, output }), or null.
+    glide: null,
     tooltips: false,
     tipKey: null,
     tipX: 0,

@@ -1,12 +1,13 @@
 // The per-octave band display: ten bars with value labels, held markers and names.
 import { el, setText, setStyle, toggleClass } from './dom.js';
 import { bar, shadeWidth } from '../model/bandDisplay.js';
+import { NUM_BANDS } from '../model/constants.js';
 import { fmtHz } from '../model/bands.js';
 import { signed } from '../model/numbers.js';
 
 export function buildBands(container) {
   const items = [];
-  for (let i = 0; i < 10; i++) {
+  for (let i = 0; i < NUM_BANDS; i++) {
     const b = el('div', 'bar');
     const edge = el('div', 'bar-edge');
     b.append(edge);
