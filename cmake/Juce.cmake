@@ -42,8 +42,29 @@ function(orvane_static_archive var name)
     find_library(${var} NAMES "lib${name}.a" REQUIRED NO_CACHE)
     set(${var} "${${var}}" PARENT_SCOPE)
 endfunction()
-orvane_static_archive(_orvane_png png16)
-orvane_static_archive(_orvane_jpeg jpeg)
+orvane_static_archive(_orvane_system_png png16)
+orvane_static_archive(_orvane_system_jpeg jpeg)
+
+# Debian's libpng and libjpeg archives are position-independent enough for the
+# plug-ins' shared objects but for one thing: they read glibc's stderr directly.
+# The build links copies with that reference renamed to a pointer of its own
+# (ArchiveStderr.c); the copies follow the system's archives on every configure.
+set(_orvane_archives "${CMAKE_BINARY_DIR}/archives")
+file(MAKE_DIRECTORY "${_orvane_archives}")
+foreach(_archive png jpeg)
+    get_filename_component(_name "${_orvane_system_${_archive}}" NAME)
+    execute_process(
+        COMMAND "${CMAKE_OBJCOPY}" --redefine-sym stderr=orvane_archive_stderr
+                "${_orvane_system_${_archive}}" "${_orvane_archives}/${_name}"
+        RESULT_VARIABLE _copied)
+    if(NOT _copied EQUAL 0)
+        message(FATAL_ERROR "objcopy could not copy ${_orvane_system_${_archive}}")
+    endif()
+    set(_orvane_${_archive} "${_orvane_archives}/${_name}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_orvane_system_${_archive}}")
+endforeach()
+add_library(orvane_archive_stderr STATIC "${CMAKE_CURRENT_LIST_DIR}/ArchiveStderr.c")
+set_target_properties(orvane_archive_stderr PROPERTIES POSITION_INDEPENDENT_CODE ON)
 orvane_static_archive(_orvane_flac FLAC)
 orvane_static_archive(_orvane_vorbisenc vorbisenc)
 orvane_static_archive(_orvane_vorbisfile vorbisfile)
@@ -58,7 +79,7 @@ set(_orvane_hide_archives "LINKER:--exclude-libs,libpng16.a:libjpeg.a:libFLAC.a:
 # libpng/libjpeg target (JUCE_IMG_LINUX_DEPS); that target now names the archives.
 if(TARGET pkgconfig_JUCE_IMG_LINUX_DEPS)
     set_target_properties(pkgconfig_JUCE_IMG_LINUX_DEPS PROPERTIES
-        INTERFACE_LINK_LIBRARIES "${_orvane_png};${_orvane_jpeg};z;m"
+        INTERFACE_LINK_LIBRARIES "${_orvane_png};${_orvane_jpeg};orvane_archive_stderr;z;m"
         INTERFACE_LINK_OPTIONS "${_orvane_hide_archives}")
 endif()
 
