@@ -71,6 +71,27 @@ while IFS= read -r group; do
 done < <(echo "$depends" | tr ',' '\n' | sed 's/^[[:space:]]*//; /^$/d')
 [ $unsatisfied = 1 ] || pass "no dependency names a package Debian 13 renamed away (packaging/debian13-renames.txt)"
 
+# Where scripts/test-distros has made a Debian 13 root, its package list is the
+# better judge: each dependency needs a choice Debian 13 has or provides.
+trixie="${ORVANE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/orvane}/distros/trixie/base"
+if [ -d "$trixie/var/lib/apt/lists" ]; then
+  mkdir -p "$work/apt-cache"
+  in_trixie=(-o "Dir::State::Lists=$trixie/var/lib/apt/lists" -o "Dir::State::status=$trixie/var/lib/dpkg/status"
+    -o "Dir::Etc::sourcelist=$trixie/etc/apt/sources.list" -o Dir::Etc::sourceparts=- -o Dir::Etc::preferencesparts=-
+    -o "Dir::Cache=$work/apt-cache")
+  missing13=""
+  while IFS= read -r group; do
+    found=0
+    for choice in $(echo "$group" | tr '|' '\n' | sed 's/(.*)//; s/[[:space:]]//g'); do
+      policy="$(apt-cache "${in_trixie[@]}" policy "$choice" 2>/dev/null || true)"
+      providers="$(apt-cache "${in_trixie[@]}" showpkg "$choice" 2>/dev/null | sed -n '/^Reverse Provides:/,$p' | tail -n +2 || true)"
+      if grep -q 'Candidate: [^(]' <<< "$policy" || [ -n "$providers" ]; then found=1; fi
+    done
+    [ $found = 1 ] || missing13="$missing13 \"$group\""
+  done < <(echo "$depends" | tr ',' '\n' | sed 's/^[[:space:]]*//; /^$/d')
+  if [ -z "$missing13" ]; then pass "Debian 13's package list satisfies every dependency"; else fail "Debian 13's package list lacks$missing13"; fi
+fi
+
 # ---- the unpacked Debian package ---------------------------------------------
 root="$work/root"
 dpkg-deb --extract "$deb" "$root"
