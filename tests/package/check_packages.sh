@@ -111,7 +111,7 @@ while IFS= read -r -d '' f; do
     if ! awk -v s="$soname" -v b="$binary" '
         $0 !~ /^#/ && $1 == s { n = split($2, only, ","); for (i = 1; i <= n; i++) if (only[i] == "*" || only[i] == b) ok = 1 }
         END { exit ok ? 0 : 1 }' "$allowed"; then
-      fail "$binary links $soname, which packaging/allowed-libraries.txt does not allow it (${f#"$root"})"
+      fail "$binary links $soname, which packaging/allowed-libraries.txt does not allow for it (${f#"$root"})"
       strays=1
     fi
   done
