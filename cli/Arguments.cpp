@@ -24,6 +24,7 @@ const std::map<juce::String, CommandShape>& shapes()
         { "presets", { 0, {}, {} } },
         { "make-demo", { 1, { "OUT.wav" }, {} } },
         { "help", { 0, {}, {} } },
+        { "version", { 0, {}, {} } },
     };
     return table;
 }
@@ -96,6 +97,8 @@ Options parseArguments (const juce::StringArray& args)
     options.command = args[0];
     if (options.command == "--help" || options.command == "-h")
         options.command = "help";
+    if (options.command == "--version")
+        options.command = "version";
 
     const auto found = shapes().find (options.command);
     if (found == shapes().end())
@@ -250,6 +253,8 @@ juce::String usageText()
            "      Lists the parameters: identifiers, ranges, steps, defaults and units.\n"
            "  orvane presets\n"
            "      Lists the factory presets and the user's presets, and where those are kept.\n"
+           "  orvane --version\n"
+           "      Prints the version.\n"
            "\n"
            "  --set ID=VALUE   a parameter by its identifier and plain value, e.g. width=150,\n"
            "                   monoBelow=80, audition=MONO, tuneKey=G, safe=off; set before\n"

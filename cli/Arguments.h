@@ -14,7 +14,7 @@ inline constexpr double defaultCeilingDbtp = -1.0;
 // checked by the commands that use them.
 struct Options
 {
-    juce::String command; // "render", "analyse", "params", "presets", "make-demo", "help"
+    juce::String command; // "render", "analyse", "params", "presets", "make-demo", "help", "version"
     juce::StringArray files; // positional arguments
     juce::StringArray assignments; // "ID=VALUE", in the order given
     juce::String stateFile, saveStateFile, plotFile;

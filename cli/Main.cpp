@@ -45,6 +45,11 @@ int run (const juce::StringArray& args)
         std::fputs (usageText().toRawUTF8(), stdout);
         return exitOk;
     }
+    if (options.command == "version")
+    {
+        std::fputs ("orvane " ORVANE_VERSION_STRING "\n", stdout);
+        return exitOk;
+    }
     if (options.command == "render")
         return runRender (options);
     if (options.command == "analyse")

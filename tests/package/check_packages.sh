@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Packs this build with scripts/package and checks what a user gets: each package's
-# files, the Debian package's dependencies, the plug-ins found and loaded from an
-# unpacked package by Debian's LV2 tools and the host test, the glibc the README
-# promises, and the tarball's install.sh and uninstall.sh in an empty home.
+# files, the Debian package's dependencies (and that Debian 13 can satisfy them), the
+# shared libraries each binary links against the allowed list, the plug-ins found and
+# loaded from an unpacked package by Debian's LV2 tools and the host test, the glibc
+# the README promises, and the tarball's install.sh and uninstall.sh in an empty home.
 #   check_packages.sh <source dir> <build dir> <host test program>
 set -euo pipefail
 src="$1"
@@ -55,6 +56,42 @@ for name in $firsts; do
 done
 if [ -z "$unknown" ]; then pass "each dependency's first choice is an installed package"; else fail "not installed here:$unknown"; fi
 
+# Debian 13 must satisfy every dependency through one of its choices: a choice is
+# lost when Debian 13 renamed the package without providing the old name.
+renames="$src/packaging/debian13-renames.txt"
+unsatisfied=0
+while IFS= read -r group; do
+  usable=0
+  lost=""
+  for choice in $(echo "$group" | tr '|' '\n' | sed 's/(.*)//; s/[[:space:]]//g'); do
+    successor="$(awk -v n="$choice" '$1 == n && $3 == "gone" { print $2 }' "$renames")"
+    if [ -z "$successor" ]; then usable=1; else lost="$lost $choice (Debian 13 has $successor instead)"; fi
+  done
+  [ $usable = 1 ] || { fail "Debian 13 cannot satisfy \"$group\":$lost"; unsatisfied=1; }
+done < <(echo "$depends" | tr ',' '\n' | sed 's/^[[:space:]]*//; /^$/d')
+[ $unsatisfied = 1 ] || pass "no dependency names a package Debian 13 renamed away (packaging/debian13-renames.txt)"
+
+# Where scripts/test-distros has made a Debian 13 root, its package list is the
+# better judge: each dependency needs a choice Debian 13 has or provides.
+trixie="${ORVANE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/orvane}/distros/trixie/base"
+if [ -d "$trixie/var/lib/apt/lists" ]; then
+  mkdir -p "$work/apt-cache"
+  in_trixie=(-o "Dir::State::Lists=$trixie/var/lib/apt/lists" -o "Dir::State::status=$trixie/var/lib/dpkg/status"
+    -o "Dir::Etc::sourcelist=$trixie/etc/apt/sources.list" -o Dir::Etc::sourceparts=- -o Dir::Etc::preferencesparts=-
+    -o "Dir::Cache=$work/apt-cache")
+  missing13=""
+  while IFS= read -r group; do
+    found=0
+    for choice in $(echo "$group" | tr '|' '\n' | sed 's/(.*)//; s/[[:space:]]//g'); do
+      policy="$(apt-cache "${in_trixie[@]}" policy "$choice" 2>/dev/null || true)"
+      providers="$(apt-cache "${in_trixie[@]}" showpkg "$choice" 2>/dev/null | sed -n '/^Reverse Provides:/,$p' | tail -n +2 || true)"
+      if grep -q 'Candidate: [^(]' <<< "$policy" || [ -n "$providers" ]; then found=1; fi
+    done
+    [ $found = 1 ] || missing13="$missing13 \"$group\""
+  done < <(echo "$depends" | tr ',' '\n' | sed 's/^[[:space:]]*//; /^$/d')
+  if [ -z "$missing13" ]; then pass "Debian 13's package list satisfies every dependency"; else fail "Debian 13's package list lacks$missing13"; fi
+fi
+
 # ---- the unpacked Debian package ---------------------------------------------
 root="$work/root"
 dpkg-deb --extract "$deb" "$root"
@@ -62,6 +99,24 @@ for f in "$root/usr/lib/vst3/Orvane.vst3/Contents/x86_64-linux/Orvane.so" "$root
   # The framework patch is in: the web view also opens the runtime packages' names.
   grep -qa 'libwebkit2gtk-4.1.so.0' "$f" || fail "$f does not know WebKitGTK's runtime library name"
 done
+
+# Each binary links only the shared libraries the allowed list names for it; any
+# other soname is one a user's distribution may not have.
+allowed="$src/packaging/allowed-libraries.txt"
+strays=0
+while IFS= read -r -d '' f; do
+  [ "$(od -An -tx1 -N4 "$f" | tr -d ' \n')" = 7f454c46 ] || continue
+  binary="$(basename "$f")"
+  for soname in $(readelf -d "$f" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+    if ! awk -v s="$soname" -v b="$binary" '
+        $0 !~ /^#/ && $1 == s { n = split($2, only, ","); for (i = 1; i <= n; i++) if (only[i] == "*" || only[i] == b) ok = 1 }
+        END { exit ok ? 0 : 1 }' "$allowed"; then
+      fail "$binary links $soname, which packaging/allowed-libraries.txt does not allow for it (${f#"$root"})"
+      strays=1
+    fi
+  done
+done < <(find "$root" -type f -print0)
+[ $strays = 1 ] || pass "every binary links only the libraries packaging/allowed-libraries.txt allows it"
 
 # Whole outputs first: grep -q stops reading early, and a writer's broken pipe would
 # fail the pipeline.
@@ -85,7 +140,11 @@ if ORVANE_VST3_BUNDLE="$work/none.vst3" "$host_tests" --gtest_filter='BuiltBundl
 fi
 unset ORVANE_VST3_BUNDLE ORVANE_LV2_BUNDLE
 
-if [ "$("$root/usr/bin/orvane" params | grep -c .)" -ge 14 ]; then pass "the package's command line runs"; else fail "orvane params from the package"; fi
+if [ "$("$root/usr/bin/orvane" params | grep -c .)" -ge 14 ] && [ "$("$root/usr/bin/orvane" --version)" = "orvane $version" ]; then
+  pass "the package's command line runs and says its version"
+else
+  fail "orvane params or orvane --version from the package"
+fi
 
 # The README names the oldest glibc the binaries run on; none may ask for a newer one.
 needed="$({ find "$root/usr" -type f -print0 | xargs -0 objdump -T 2>/dev/null || true; } | grep -o 'GLIBC_[0-9.]*' | sed 's/GLIBC_//' | sort -uV | tail -n1)"
