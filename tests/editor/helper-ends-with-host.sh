@@ -1,8 +1,9 @@
 #!/bin/sh
 # The web view's helper process, and the WebKit processes under it, end with the
-# process that owns the editor, however that process ends. The Standalone opens its
-# editor; once its page is up it is killed (SIGKILL, as a host crash) or told to end
-# (SIGTERM), and every process of that web view must be gone within a few seconds.
+# process that owns the editor, however that process ends. The Standalone, started by
+# its bare name as a desktop starts it, opens its editor; once its page is up it is
+# killed (SIGKILL, as a host crash) or told to end (SIGTERM), and every process of
+# that web view must be gone within a few seconds.
 # Usage: helper-ends-with-host.sh STANDALONE
 set -u
 
@@ -36,7 +37,8 @@ alive() {
 }
 
 for signal in KILL TERM; do
-    HOME="$home" setsid "$standalone" >/dev/null 2>&1 &
+    # By its bare name from PATH, in another folder, as a shell or a desktop entry starts it.
+    (cd "$home" && HOME="$home" PATH="$(dirname "$standalone"):$PATH" exec setsid "$(basename "$standalone")") >/dev/null 2>&1 &
     host=$!
     # Up once the helper has started a WebKit process of its own for the page.
     helper=""
