@@ -53,7 +53,11 @@ struct Lv2World
         plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), uri);
         lilv_node_free (uri);
     }
-    ~Lv2World() { lilv_world_free (world); }
+    ~Lv2World()
+    {
+        nodes.clear();
+        lilv_world_free (world);
+    }
 
     LilvNode* node (const char* uri) { return nodes.emplace_back (lilv_new_uri (world, uri)).get(); }
     const LilvPort* port (const char* symbol)
@@ -377,12 +381,18 @@ TEST (Lv2ControlPorts, FactoryPresetsGiveTheirValuesOnThePorts)
         auto* name = lilv_world_get (w.world, preset, label, nullptr);
         auto* state = lilv_state_new_from_world (w.world, &w.map.feature, preset);
         ASSERT_TRUE (name != nullptr && state != nullptr);
-        auto& values = found[lilv_node_as_string (name)];
-        lilv_state_emit_port_values (state, [] (const char* symbol, void* user, const void* value, uint32_t size, uint32_t)
+        // Hosts hand a port value on with its type; only an atom:Float is a port's value.
+        struct Sink
+        {
+            std::map<std::string, float>& values;
+            LV2_URID atomFloat;
+        } sink { found[lilv_node_as_string (name)], w.map (LV2_ATOM__Float) };
+        lilv_state_emit_port_values (state, [] (const char* symbol, void* user, const void* value, uint32_t size, uint32_t type)
             {
-                if (size == sizeof (float))
-                    (*static_cast<std::map<std::string, float>*> (user))[symbol] = *static_cast<const float*> (value);
-            }, &values);
+                auto& to = *static_cast<Sink*> (user);
+                if (size == sizeof (float) && type == to.atomFloat)
+                    to.values[symbol] = *static_cast<const float*> (value);
+            }, &sink);
         lilv_state_free (state);
         lilv_node_free (name);
     }
