@@ -242,6 +242,18 @@ TEST_P (HostedPlugin, ProgramsAreTheFactoryPresetsAndLoadTheirValues)
                 return juce::String (spec.name) + " is missing";
             const float v = values[(size_t) row];
             const auto text = param->getCurrentValueAsText();
+            // The framework's LV2 host shows an integer port's value cut towards zero
+            // (-19.99998 as -19), so there a whole-step number is compared by its position
+            // on the port's range.
+            const bool integerPort = juce::String (GetParam().name) == "LV2" && spec.kind == kr::ParamKind::number
+                                  && spec.step == 1.0f && spec.scale == kr::Scale::linear;
+            if (integerPort)
+            {
+                const auto expected = (v - spec.minimum) / (spec.maximum - spec.minimum);
+                if (std::abs (param->getValue() - expected) > 1e-5f)
+                    return juce::String (spec.name) + " is " + text;
+                continue;
+            }
             const bool same = spec.kind == kr::ParamKind::number ? std::abs (text.getDoubleValue() - v) < 1e-3
                 : spec.kind == kr::ParamKind::toggle             ? text == (v >= 0.5f ? "On" : "Off")
                                                                  : text == juce::String (spec.choices[(size_t) v]);
