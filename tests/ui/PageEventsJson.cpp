@@ -1,6 +1,7 @@
 // Writes the table of names the editor and its page exchange (editor/PageEvents.h)
 // as JSON on standard output, for the check that holds the page's own table to it.
 #include "editor/PageEvents.h"
+#include "JsonText.h"
 
 #include <cstdio>
 #include <string>
@@ -8,19 +9,6 @@
 
 namespace
 {
-// The table's names are plain ASCII; quotes and backslashes are escaped all the same.
-std::string quoted (std::string_view text)
-{
-    std::string out = "\"";
-    for (const char c : text)
-    {
-        if (c == '"' || c == '\\')
-            out += '\\';
-        out += c;
-    }
-    return out + "\"";
-}
-
 template<typename List, typename Write>
 std::string array (const List& list, Write&& write)
 {

@@ -6,6 +6,7 @@
 #include "engine/BandLayout.h"
 #include "plugin/FactoryPresets.h"
 #include "plugin/ParameterTable.h"
+#include "JsonText.h"
 
 #include <array>
 #include <charconv>
@@ -15,18 +16,6 @@
 
 namespace
 {
-std::string quoted (std::string_view text)
-{
-    std::string out = "\"";
-    for (const char c : text)
-    {
-        if (c == '"' || c == '\\')
-            out += '\\';
-        out += c;
-    }
-    return out + "\"";
-}
-
 // The shortest text that reads back as the same number: 0.1, not 0.100000001.
 template<typename Number>
 std::string number (Number value)
