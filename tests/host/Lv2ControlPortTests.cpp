@@ -387,12 +387,13 @@ TEST (Lv2ControlPorts, FactoryPresetsGiveTheirValuesOnThePorts)
             std::map<std::string, float>& values;
             LV2_URID atomFloat;
         } sink { found[lilv_node_as_string (name)], w.map (LV2_ATOM__Float) };
-        lilv_state_emit_port_values (state, [] (const char* symbol, void* user, const void* value, uint32_t size, uint32_t type)
+        lilv_state_emit_port_values (
+            state, [] (const char* symbol, void* user, const void* value, uint32_t size, uint32_t type)
             {
                 auto& to = *static_cast<Sink*> (user);
                 if (size == sizeof (float) && type == to.atomFloat)
-                    to.values[symbol] = *static_cast<const float*> (value);
-            }, &sink);
+                    to.values[symbol] = *static_cast<const float*> (value); },
+            &sink);
         lilv_state_free (state);
         lilv_node_free (name);
     }
@@ -458,8 +459,11 @@ TEST (Lv2ControlPorts, AnUnchangedPortKeepsTheRestoredStateAndAMovedOneWins)
         source.control ("width") = 165.0f;
         source.activate();
         source.render (signal);
-        saved = lilv_state_new_from_instance (w.plugin, source.instance, &w.map.feature, nullptr, nullptr, nullptr, nullptr,
-            [] (const char*, void*, uint32_t* size, uint32_t*) -> const void* { return (*size = 0, nullptr); }, nullptr,
+        saved = lilv_state_new_from_instance (
+            w.plugin, source.instance, &w.map.feature, nullptr, nullptr, nullptr, nullptr,
+            [] (const char*, void*, uint32_t* size, uint32_t*) -> const void*
+            { return (*size = 0, nullptr); },
+            nullptr,
             LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, nullptr);
         ASSERT_NE (saved, nullptr);
     }

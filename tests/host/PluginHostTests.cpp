@@ -246,7 +246,7 @@ TEST_P (HostedPlugin, ProgramsAreTheFactoryPresetsAndLoadTheirValues)
             // (-19.99998 as -19), so there a whole-step number is compared by its position
             // on the port's range.
             const bool integerPort = juce::String (GetParam().name) == "LV2" && spec.kind == kr::ParamKind::number
-                                  && spec.step == 1.0f && spec.scale == kr::Scale::linear;
+                && spec.step == 1.0f && spec.scale == kr::Scale::linear;
             if (integerPort)
             {
                 const auto expected = (v - spec.minimum) / (spec.maximum - spec.minimum);
