@@ -30,9 +30,9 @@ std::string lowerTrimmed (std::string_view text)
 std::string decimal (float value, int decimals, bool plusSign)
 {
     const double scale = std::pow (10.0, decimals);
-    double rounded = std::round ((double) value * scale) / scale;
-    if (rounded == 0.0)
-        rounded = 0.0; // no negative zero
+    // A value that rounds to (negative) zero compares neither below nor above zero,
+    // so it takes no sign.
+    const double rounded = std::round ((double) value * scale) / scale;
     char buffer[32];
     std::snprintf (buffer, sizeof (buffer), "%.*f", decimals, std::fabs (rounded));
     const std::string sign = rounded < 0.0 ? std::string (minusSign) : (plusSign && rounded > 0.0 ? "+" : "");

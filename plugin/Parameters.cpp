@@ -53,7 +53,7 @@ public:
     {
         if (const auto plain = parseValue (param, text.toStdString()))
             return this->convertTo0to1 (*plain);
-        return this->getValue();
+        return static_cast<const juce::AudioProcessorParameter&> (*this).getValue();
     }
 
 private:

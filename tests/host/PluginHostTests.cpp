@@ -40,16 +40,7 @@ juce::AudioProcessorParameter* findByName (juce::AudioPluginInstance& p, const j
 class HostedPlugin : public ::testing::TestWithParam<Format>
 {
 protected:
-    // VST3 hosts ask the plug-in for its texts; an LV2 host formats numbers from the
-    // declared ranges itself, so there only the number has to agree.
-    void expectText (const juce::String& actual, const juce::String& expected, const char* what) const
-    {
-        const bool numeric = expected.containsOnly ("-0123456789.");
-        if (juce::String (GetParam().name) == "LV2" && numeric)
-            EXPECT_NEAR (actual.getDoubleValue(), expected.getDoubleValue(), 1e-4) << what << ": " << actual;
-        else
-            EXPECT_EQ (actual, expected) << what;
-    }
+    bool isLv2() const { return juce::String (GetParam().name) == "LV2"; }
 
     void SetUp() override
     {
@@ -81,41 +72,60 @@ TEST_P (HostedPlugin, IdentityAndBuses)
     EXPECT_FALSE (plugin->setBusesLayout (layout)) << "mono must be refused";
 }
 
-TEST_P (HostedPlugin, FourteenParametersWithRangesAndDefaultTexts)
+namespace
+{
+// A text as each format's host shows it. VST3 hosts ask the plug-in; an LV2 host
+// formats numbers from the declared ranges itself (only switches and choices get
+// labels), so there a number (lv2) stands for the plug-in's text.
+struct HostText
+{
+    const char* vst3; // UTF-8
+    const char* lv2 = nullptr; // a number; none: the same text as the VST3 one
+};
+
+juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
+} // namespace
+
+TEST_P (HostedPlugin, FourteenParametersWithRangesAndTexts)
 {
     struct Row
     {
         const char* name;
-        const char* defaultText;
-        const char* textAtZero;
-        const char* textAtOne;
+        HostText atDefault, atZero, atOne;
     };
+#define MINUS "\xe2\x88\x92"
     const Row rows[] = {
-        { "Width", "100", "0", "220" },
-        { "Mono Below", "120.0000000", "20.0000000", "400.0000000" },
-        { "Safe", "On", "Off", "On" },
-        { "Output", "0.0", "-12.0", "12.0" },
-        { "Trim Low", "0", "-50", "50" },
-        { "Trim Mid", "0", "-50", "50" },
-        { "Trim High", "0", "-50", "50" },
-        { "Audition", "OFF", "OFF", "DIFF" },
-        { "Output Match", "On", "Off", "On" },
-        { "ASSIST Margin", "MODERATE", "MILD", "AGGRESSIVE" },
-        { "ASSIST Run", "Off", "Off", "On" },
-        { "Tune", "On", "Off", "On" },
-        { "Key", "G", "A", "G#" },
-        { "Pitch", "440", "440", "432" },
+        { "Width", { "100 %", "100" }, { "0 %", "0" }, { "220 %", "220" } },
+        { "Mono Below", { "120 Hz", "120" }, { "Off", "20" }, { "400 Hz", "400" } },
+        { "Safe", { "On" }, { "Off" }, { "On" } },
+        { "Output", { "0.0 dB", "0" }, { MINUS "12.0 dB", "-12" }, { "+12.0 dB", "12" } },
+        { "Trim Low", { "0 %", "0" }, { MINUS "50 %", "-50" }, { "+50 %", "50" } },
+        { "Trim Mid", { "0 %", "0" }, { MINUS "50 %", "-50" }, { "+50 %", "50" } },
+        { "Trim High", { "0 %", "0" }, { MINUS "50 %", "-50" }, { "+50 %", "50" } },
+        { "Audition", { "OFF" }, { "OFF" }, { "DIFF" } },
+        { "Output Match", { "On" }, { "Off" }, { "On" } },
+        { "ASSIST Margin", { "MODERATE" }, { "MILD" }, { "AGGRESSIVE" } },
+        { "ASSIST Run", { "Off" }, { "Off" }, { "On" } },
+        { "Tune", { "On" }, { "Off" }, { "On" } },
+        { "Key", { "G" }, { "A" }, { "G#" } },
+        { "Pitch", { "440" }, { "440" }, { "432" } },
     };
-    int ours = 0;
+#undef MINUS
+    const auto expectText = [this] (const juce::String& actual, const HostText& expected, const char* what)
+    {
+        if (isLv2() && expected.lv2 != nullptr)
+            EXPECT_NEAR (actual.getDoubleValue(), juce::String (expected.lv2).getDoubleValue(), 1e-4) << what << ": " << actual;
+        else
+            EXPECT_EQ (actual, utf8 (expected.vst3)) << what;
+    };
     for (const auto& r : rows)
     {
         auto* param = findByName (*plugin, r.name);
         ASSERT_NE (param, nullptr) << r.name;
-        ++ours;
         EXPECT_TRUE (param->isAutomatable()) << r.name;
-        expectText (param->getCurrentValueAsText(), r.defaultText, r.name);
-        expectText (param->getText (0.0f, 100), r.textAtZero, r.name);
-        expectText (param->getText (1.0f, 100), r.textAtOne, r.name);
+        expectText (param->getCurrentValueAsText(), r.atDefault, r.name);
+        expectText (param->getText (0.0f, 100), r.atZero, r.name);
+        expectText (param->getText (1.0f, 100), r.atOne, r.name);
     }
     // Nothing else but a host-side bypass switch that a format may add, and the
     // program switch the VST3 format adds for the factory presets.
@@ -127,6 +137,32 @@ TEST_P (HostedPlugin, FourteenParametersWithRangesAndDefaultTexts)
         const bool programSwitch = juce::String (GetParam().name) == "VST3" && param->getName (100) == "Program";
         EXPECT_TRUE (known || programSwitch || param->getName (100).containsIgnoreCase ("bypass")) << param->getName (100);
     }
+}
+
+// The host's generic control and automation lane show the plug-in's own texts, and
+// what a user types there is read by the same functions.
+TEST_P (HostedPlugin, HostTextsReadBack)
+{
+    if (isLv2())
+        GTEST_SKIP() << "an LV2 host formats and reads numbers itself";
+    auto* monoBelow = findByName (*plugin, "Mono Below");
+    auto* width = findByName (*plugin, "Width");
+    ASSERT_NE (monoBelow, nullptr);
+    ASSERT_NE (width, nullptr);
+    struct Case
+    {
+        juce::AudioProcessorParameter* param;
+        const char* text;
+    };
+    for (const auto& c : { Case { monoBelow, "120 Hz" }, Case { monoBelow, "Off" }, Case { width, "118 %" } })
+    {
+        const float normalised = c.param->getValueForText (c.text);
+        EXPECT_EQ (c.param->getText (normalised, 100), c.text) << c.text;
+    }
+    // Text it cannot read leaves the value where it was.
+    width->setValueNotifyingHost (width->getValueForText ("118 %"));
+    EXPECT_FLOAT_EQ (width->getValueForText ("wide"), width->getValue());
+    EXPECT_EQ (width->getCurrentValueAsText(), "118 %");
 }
 
 TEST_P (HostedPlugin, ProcessesAStereoBlock)

@@ -88,21 +88,25 @@ TEST (ParameterText, EveryLegalValueRoundTrips)
 TEST (ParameterText, HostsGetTheSameTextsAndTypedTextsThatCannotBeReadChangeNothing)
 {
     OrvaneProcessor p;
-    auto& width = p.parameters.width;
-    auto& monoBelow = p.parameters.monoBelow;
-    EXPECT_EQ (width.getText (width.convertTo0to1 (118.0f), 0), "118 %");
+    // As a host holds them: through the framework's parameter base.
+    const auto host = [] (auto& param) -> juce::AudioProcessorParameter& { return param; };
+    auto& width = host (p.parameters.width);
+    auto& monoBelow = host (p.parameters.monoBelow);
+    const auto widthAt = [&] (float v) { return p.parameters.width.convertTo0to1 (v); };
+    EXPECT_EQ (width.getText (widthAt (118.0f), 0), "118 %");
     EXPECT_EQ (monoBelow.getText (monoBelow.getValue(), 0), "120 Hz");
     EXPECT_EQ (monoBelow.getText (0.0f, 0), "Off");
-    EXPECT_EQ (p.parameters.audition.getText (1.0f, 0), "DIFF");
-    EXPECT_EQ (p.parameters.safe.getText (0.0f, 0), "Off");
-    EXPECT_EQ (width.getText (width.convertTo0to1 (118.0f), 2), "11");
+    EXPECT_EQ (host (p.parameters.audition).getText (1.0f, 0), "DIFF");
+    EXPECT_EQ (host (p.parameters.safe).getText (0.0f, 0), "Off");
+    EXPECT_EQ (width.getText (widthAt (118.0f), 2), "11");
 
-    EXPECT_EQ (width.getValueForText ("118 %"), width.convertTo0to1 (118.0f));
+    EXPECT_EQ (width.getValueForText ("118 %"), widthAt (118.0f));
     EXPECT_EQ (monoBelow.getValueForText ("Off"), 0.0f);
-    EXPECT_EQ (monoBelow.getValueForText ("0.2 kHz"), monoBelow.convertTo0to1 (200.0f));
-    EXPECT_EQ (p.parameters.audition.getValueForText ("mono"), p.parameters.audition.convertTo0to1 (1.0f));
+    EXPECT_EQ (monoBelow.getValueForText ("0.2 kHz"), p.parameters.monoBelow.convertTo0to1 (200.0f));
+    EXPECT_EQ (host (p.parameters.audition).getValueForText ("mono"), p.parameters.audition.convertTo0to1 (1.0f));
     // Refused: the host is handed the value the parameter has now.
-    width.setValueNotifyingHost (width.convertTo0to1 (150.0f));
+    width.setValueNotifyingHost (widthAt (150.0f));
     EXPECT_EQ (width.getValueForText ("wide"), width.getValue());
-    EXPECT_EQ (p.parameters.tuneKey.getValueForText ("H"), p.parameters.tuneKey.getValue());
+    auto& tuneKey = host (p.parameters.tuneKey);
+    EXPECT_EQ (tuneKey.getValueForText ("H"), tuneKey.getValue());
 }
