@@ -76,7 +76,10 @@ TEST (ParameterText, EveryLegalValueRoundTrips)
         for (const float v : legalValues (p))
         {
             const auto text = kr::valueText (p, v);
-            EXPECT_EQ (text.find ("\xe2\x88\x92" "0.0 "), std::string::npos) << text;
+            EXPECT_EQ (text.find ("\xe2\x88\x92"
+                                  "0.0 "),
+                std::string::npos)
+                << text;
             const auto back = kr::parseValue (p, text);
             ASSERT_TRUE (back.has_value()) << kr::spec (p).id << " '" << text << "'";
             EXPECT_NEAR (*back, v, 1e-4) << kr::spec (p).id << " '" << text << "'";
@@ -89,10 +92,12 @@ TEST (ParameterText, HostsGetTheSameTextsAndTypedTextsThatCannotBeReadChangeNoth
 {
     OrvaneProcessor p;
     // As a host holds them: through the framework's parameter base.
-    const auto host = [] (auto& param) -> juce::AudioProcessorParameter& { return param; };
+    const auto host = [] (auto& param) -> juce::AudioProcessorParameter&
+    { return param; };
     auto& width = host (p.parameters.width);
     auto& monoBelow = host (p.parameters.monoBelow);
-    const auto widthAt = [&] (float v) { return p.parameters.width.convertTo0to1 (v); };
+    const auto widthAt = [&] (float v)
+    { return p.parameters.width.convertTo0to1 (v); };
     EXPECT_EQ (width.getText (widthAt (118.0f), 0), "118 %");
     EXPECT_EQ (monoBelow.getText (monoBelow.getValue(), 0), "120 Hz");
     EXPECT_EQ (monoBelow.getText (0.0f, 0), "Off");

@@ -6,7 +6,7 @@ import {
   presetText, presetEntries, stepPreset, copyText, keyAction, MAX_NAME,
 } from '../model/session.js';
 import { EVENT } from '../model/events.js';
-import { $, el, setText, setProp, toggleClass } from '../view/dom.js';
+import { $, el, setText, setProp, setAttr, toggleClass } from '../view/dom.js';
 
 // Undo and redo: the buttons, and Ctrl+Z / Ctrl+Shift+Z / Ctrl+Y outside the name field.
 function historyPart(state, send) {
@@ -45,6 +45,9 @@ function abPart(state, send) {
       toggleClass(segs[0], 'lit', state.session.ab === 'A');
       toggleClass(segs[1], 'lit', state.session.ab === 'B');
       setText($('ab-copy'), copyText(state.session));
+      setAttr($('ab-copy'), 'aria-label', state.session.ab === 'A' ? 'Copy A to B' : 'Copy B to A');
+      setAttr(segs[0], 'aria-pressed', String(state.session.ab === 'A'));
+      setAttr(segs[1], 'aria-pressed', String(state.session.ab === 'B'));
     },
   };
 }
@@ -194,6 +197,7 @@ function presetPart(state, send, render, menus) {
       setProp($('preset-next'), 'disabled', none);
       const open = menus.isOpen('preset');
       toggleClass($('preset-list'), 'open', open);
+      setAttr($('preset-btn'), 'aria-expanded', String(open));
       if (open) buildRows();
       toggleClass(nameField, 'open', open && state.presetEdit != null);
       setText($('preset-save'), state.presetEdit && state.presetEdit.mode === 'save' ? 'Save' : 'Save as…');

@@ -4,27 +4,30 @@
 import { KNOBS } from './knob.js';
 import { AUDITIONS, INTENSITIES, NOTES, PITCHES, MONO_OFF_HZ, MINUS } from './constants.js';
 
-const number = (knob, unit) => ({ kind: 'number', ...KNOBS[knob], unit });
-const toggle = { kind: 'toggle' };
-const choice = (texts) => ({ kind: 'choice', choices: texts.map(String) });
+const number = (name, knob, unit) => ({ name, kind: 'number', ...KNOBS[knob], unit });
+const toggle = (name) => ({ name, kind: 'toggle' });
+const choice = (name, texts) => ({ name, kind: 'choice', choices: texts.map(String) });
 
-// By parameter identifier; ranges and steps are the knobs' own.
+// By parameter identifier, with the name hosts show; ranges and steps are the knobs' own.
 export const PARAMS = {
-  width: number('width', '%'),
-  monoBelow: number('monoBelow', 'Hz'),
-  safe: toggle,
-  output: number('output', 'dB'),
-  trim_low: number('trimLow', '%'),
-  trim_mid: number('trimMid', '%'),
-  trim_high: number('trimHigh', '%'),
-  audition: choice(AUDITIONS),
-  auto_match: toggle,
-  assist_intensity: choice(INTENSITIES),
-  assist_run: toggle,
-  tuneOn: toggle,
-  tuneKey: choice(NOTES),
-  pitch: choice(PITCHES),
+  width: number('Width', 'width', '%'),
+  monoBelow: number('Mono Below', 'monoBelow', 'Hz'),
+  safe: toggle('Safe'),
+  output: number('Output', 'output', 'dB'),
+  trim_low: number('Trim Low', 'trimLow', '%'),
+  trim_mid: number('Trim Mid', 'trimMid', '%'),
+  trim_high: number('Trim High', 'trimHigh', '%'),
+  audition: choice('Audition', AUDITIONS),
+  auto_match: toggle('Output Match'),
+  assist_intensity: choice('ASSIST Margin', INTENSITIES),
+  assist_run: toggle('ASSIST Run'),
+  tuneOn: toggle('Tune'),
+  tuneKey: choice('Key', NOTES),
+  pitch: choice('Pitch', PITCHES),
 };
+
+// The parameter each knob of the page sets.
+export const PARAM_OF_KNOB = { width: 'width', trimLow: 'trim_low', trimMid: 'trim_mid', trimHigh: 'trim_high', monoBelow: 'monoBelow', output: 'output' };
 
 const decimalsOf = (step) => (step >= 1 ? 0 : Math.round(-Math.log10(step)));
 
