@@ -45,7 +45,7 @@ function abPart(state, send) {
       toggleClass(segs[0], 'lit', state.session.ab === 'A');
       toggleClass(segs[1], 'lit', state.session.ab === 'B');
       setText($('ab-copy'), copyText(state.session));
-      setAttr($('ab-copy'), 'aria-label', state.session.ab === 'A' ? 'Copy A to B' : 'Copy B to A');
+      setAttr($('ab-copy'), 'aria-label', copyText(state.session) + (state.session.ab === 'A' ? ': copy A to B' : ': copy B to A'));
       setAttr(segs[0], 'aria-pressed', String(state.session.ab === 'A'));
       setAttr(segs[1], 'aria-pressed', String(state.session.ab === 'B'));
     },
