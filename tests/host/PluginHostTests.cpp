@@ -140,11 +140,10 @@ TEST_P (HostedPlugin, FourteenParametersWithRangesAndTexts)
 }
 
 // The host's generic control and automation lane show the plug-in's own texts, and
-// what a user types there is read by the same functions.
+// what a user types there is read by the same functions. An LV2 host shows and reads
+// numbers of its own making; they still have to come back to the same value.
 TEST_P (HostedPlugin, HostTextsReadBack)
 {
-    if (isLv2())
-        GTEST_SKIP() << "an LV2 host formats and reads numbers itself";
     auto* monoBelow = findByName (*plugin, "Mono Below");
     auto* width = findByName (*plugin, "Width");
     ASSERT_NE (monoBelow, nullptr);
@@ -152,13 +151,20 @@ TEST_P (HostedPlugin, HostTextsReadBack)
     struct Case
     {
         juce::AudioProcessorParameter* param;
-        const char* text;
+        HostText text;
     };
-    for (const auto& c : { Case { monoBelow, "120 Hz" }, Case { monoBelow, "Off" }, Case { width, "118 %" } })
+    for (const auto& c : { Case { monoBelow, { "120 Hz", "120" } }, Case { monoBelow, { "Off", "20" } }, Case { width, { "118 %", "118" } } })
     {
-        const float normalised = c.param->getValueForText (c.text);
-        EXPECT_EQ (c.param->getText (normalised, 100), c.text) << c.text;
+        const juce::String text = isLv2() ? c.text.lv2 : c.text.vst3;
+        const float normalised = c.param->getValueForText (text);
+        const auto back = c.param->getText (normalised, 100);
+        if (isLv2())
+            EXPECT_NEAR (back.getDoubleValue(), text.getDoubleValue(), 1e-4) << text;
+        else
+            EXPECT_EQ (back, text);
     }
+    if (isLv2())
+        return;
     // Text it cannot read leaves the value where it was.
     width->setValueNotifyingHost (width->getValueForText ("118 %"));
     EXPECT_FLOAT_EQ (width->getValueForText ("wide"), width->getValue());
