@@ -139,6 +139,9 @@ function drawStates(state, { keyItems, pitchItems, marginItems }, safeSegs, audS
   on($('key-btn'), 'aria-expanded', state.menuOpen === 'tuneKey');
   on($('pitch-btn'), 'aria-expanded', state.menuOpen === 'pitch');
   on($('margin-btn'), 'aria-expanded', state.menuOpen === 'margin');
+  // The margin's button shows only a caret: its name carries the choice.
+  setAttr($('margin-btn'), 'aria-label', 'ASSIST margin ' + state.assistInt);
+  on($('assist-btn'), 'aria-pressed', state.assist === 'listening');
   keyItems.forEach((b) => on(b, 'aria-selected', +b.dataset.key === state.tuneKey));
   pitchItems.forEach((b) => on(b, 'aria-selected', +b.dataset.pitch === state.pitch));
   marginItems.forEach((b) => on(b, 'aria-selected', b.dataset.name === state.assistInt));

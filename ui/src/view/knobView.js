@@ -75,7 +75,10 @@ export function buildKnob(slot, opts) {
     svgEl('circle', { cx: 60, cy: 60, r: 36, fill: `url(#${id}c)` }),
     svgEl('circle', { cx: 60, cy: 60, r: 52, fill: 'none', stroke: '#000', 'stroke-width': 2 }),
   );
+  svg.setAttribute('aria-hidden', 'true');
   const val = el('div', 'knob-val');
+  // The range input says the value, with its unit.
+  val.setAttribute('aria-hidden', 'true');
   val.style.fontSize = opts.fontSize + 'px';
   const input = rangeInput(opts.range, opts.name);
   face.append(svg, val, input);
