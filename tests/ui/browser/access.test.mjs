@@ -258,3 +258,19 @@ test('an automated checker finds no serious or critical violations, menus open o
   assert.deepEqual(await check(), []);
   await page.close();
 });
+
+test('SAFE and an ASSIST answer are spoken once through the polite live region; the meters are not live', { timeout: 60_000 }, async () => {
+  const page = await openPage(browser.context, { clock: true });
+  const live = async () => {
+    await page.clock.runFor(20);
+    return page.textContent('#live');
+  };
+  await page.click('#safe-pill .seg[data-value="off"]');
+  assert.equal(await live(), 'Safe off');
+  await page.click('#assist-btn');
+  await page.clock.runFor(30_000);
+  assert.match(await live(), /^ASSIST set Width to \d+ %$/);
+  // Only the one region speaks by itself.
+  assert.deepEqual(await page.$$eval('[aria-live], [role=status], [role=alert], [role=log]', (e) => e.map((x) => x.id)), ['live']);
+  await page.close();
+});
