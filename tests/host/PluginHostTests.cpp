@@ -1,6 +1,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "plugin/FactoryPresets.h"
+#include "plugin/ParameterText.h"
 
 #include <gtest/gtest.h>
 
@@ -296,7 +297,10 @@ TEST_P (HostedPlugin, ProgramsAreTheFactoryPresetsAndLoadTheirValues)
                     return juce::String (spec.name) + " is " + text;
                 continue;
             }
-            const bool same = spec.kind == kr::ParamKind::number ? std::abs (text.getDoubleValue() - v) < 1e-3
+            // A number's text is the plug-in's own in a VST3 host ("−0.3 dB", "Off") and a
+            // bare number in an LV2 host; the plug-in's reading of either gives the value.
+            const auto read = kr::parseValue ((kr::Param) row, text.toStdString());
+            const bool same = spec.kind == kr::ParamKind::number ? read.has_value() && std::abs (*read - v) < 1e-3
                 : spec.kind == kr::ParamKind::toggle             ? text == (v >= 0.5f ? "On" : "Off")
                                                                  : text == juce::String (spec.choices[(size_t) v]);
             if (! same)
