@@ -228,7 +228,7 @@ TEST_P (HostedPlugin, StateRoundTripsThroughTheHostApi)
     width->setValueNotifyingHost (0.75f);
     key->setValueNotifyingHost (key->getValueForText ("C#"));
     settle();
-    EXPECT_EQ (width->getCurrentValueAsText(), "165");
+    EXPECT_EQ (width->getCurrentValueAsText().getIntValue(), 165); // "165 %" in VST3, "165" in LV2
 
     juce::MemoryBlock state;
     plugin->getStateInformation (state);
@@ -237,11 +237,11 @@ TEST_P (HostedPlugin, StateRoundTripsThroughTheHostApi)
     width->setValueNotifyingHost (0.1f);
     key->setValueNotifyingHost (0.0f);
     settle();
-    EXPECT_EQ (width->getCurrentValueAsText(), "22");
+    EXPECT_EQ (width->getCurrentValueAsText().getIntValue(), 22);
 
     plugin->setStateInformation (state.getData(), (int) state.getSize());
     settle();
-    EXPECT_EQ (width->getCurrentValueAsText(), "165");
+    EXPECT_EQ (width->getCurrentValueAsText().getIntValue(), 165); // "165 %" in VST3, "165" in LV2
     EXPECT_EQ (key->getCurrentValueAsText(), "C#");
     plugin->releaseResources();
 }
