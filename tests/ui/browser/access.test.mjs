@@ -243,7 +243,7 @@ test('the accessibility tree names every parameter control with its role and sta
   await page.close();
 });
 
-test('an automated checker finds no serious or critical violations, menus open or closed', { timeout: 60_000 }, async () => {
+test('an automated checker finds no serious or critical violations, with menus open or closed', { timeout: 60_000 }, async () => {
   // The checker times itself with the page's clock, which must run here.
   const page = await openPage(browser.context, { clock: true });
   await page.clock.resume();
@@ -255,6 +255,10 @@ test('an automated checker finds no serious or critical violations, menus open o
     });
   assert.deepEqual(await check(), []);
   await page.click('#key-btn');
+  assert.deepEqual(await check(), []);
+  // The preset menu with the user's presets, their rename and delete buttons.
+  await page.evaluate(() => KR.setSession({ factory: ['Default', 'Neutral'], user: ['Album'], preset: 'Album', userPreset: true, ab: 'A', undo: 'Width', redo: '' }));
+  await page.click('#preset-btn');
   assert.deepEqual(await check(), []);
   await page.close();
 });

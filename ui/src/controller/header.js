@@ -59,6 +59,7 @@ function presetRows(state) {
   const row = (cls, text, data, title) => {
     const b = el('button', cls, text);
     b.type = 'button';
+    if (cls.includes(' current')) b.setAttribute('aria-current', 'true');
     Object.assign(b.dataset, data);
     if (title) b.title = title;
     return b;
@@ -79,12 +80,13 @@ function presetRows(state) {
       const line = el('div', 'preset-user');
       const current = s.userPreset && name === s.preset;
       const confirm = state.presetConfirm === name;
-      line.append(
-        row('menu-item' + (current ? ' current' : ''), name, { act: 'user', name }),
-        row('preset-act', '✎', { act: 'rename', name }, 'Rename'),
-        row('preset-act' + (confirm ? ' confirm' : ''), confirm ? 'DELETE?' : '×', { act: 'delete', name },
-          confirm ? 'Click again to delete' : 'Delete'),
-      );
+      const rename = row('preset-act', '✎', { act: 'rename', name }, 'Rename');
+      const remove = row('preset-act' + (confirm ? ' confirm' : ''), confirm ? 'DELETE?' : '×', { act: 'delete', name },
+        confirm ? 'Click again to delete' : 'Delete');
+      // Which preset the symbols act on, for a screen reader.
+      rename.setAttribute('aria-label', 'Rename ' + name);
+      remove.setAttribute('aria-label', (confirm ? 'Really delete ' : 'Delete ') + name);
+      line.append(row('menu-item' + (current ? ' current' : ''), name, { act: 'user', name }), rename, remove);
       rows.push(line);
     }
     if (!s.factory.length && !s.user.length) rows.push(el('div', 'preset-group', 'PRESETS COME WITH THE PLUG-IN'));
