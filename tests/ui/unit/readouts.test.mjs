@@ -63,6 +63,7 @@ test('signed correlations use a true minus sign', () => {
   assert.equal(signed(-0.12), '−0.12');
   assert.equal(signed(0.04), '+0.04');
   assert.equal(signed(0), '+0.00');
+  assert.deepEqual([-0.004, -0.005].map(signed), ['+0.00', '−0.01']);
 });
 
 test('mono loss: shown negative, 1.5 dB is the limit', () => {
