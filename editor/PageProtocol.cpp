@@ -16,7 +16,7 @@ namespace orvane::page
 const juce::String embedFixScript = juce::String (
                                         "if(!document.getElementById('kr-embedfix')){var st=document.createElement('style');st.id='kr-embedfix';"
                                         "st.textContent='html,body{margin:0!important;padding:0!important;overflow:hidden!important;background:#000!important;}"
-                                        "::-webkit-scrollbar{width:0!important;height:0!important;display:none!important;}:focus{outline:none!important;}"
+                                        "::-webkit-scrollbar{width:0!important;height:0!important;display:none!important;}:focus:not(:focus-visible){outline:none!important;}"
                                         "#ov-root{position:fixed!important;left:0!important;top:0!important;width:100%!important;height:100%!important;"
                                         "margin:0!important;transform:none!important;transform-origin:0 0!important;border-radius:0!important;box-shadow:none!important;clip-path:none!important;}';"
                                         "(document.head||document.documentElement).appendChild(st);addEventListener('resize',function(){window.__krFit();});}"

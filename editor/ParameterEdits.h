@@ -22,8 +22,10 @@ namespace orvane
 class ParameterEdits : private juce::AudioProcessorValueTreeState::Listener
 {
 public:
-    // A gesture ends this long after the page's last value for its parameter.
-    static constexpr double gestureEndMs = 200.0;
+    // A gesture ends this long after the page's last value for its parameter, unless the
+    // page ends it first: it ends a wheel burst or a run of keys 300 ms after the last
+    // step, so this outlasts that.
+    static constexpr double gestureEndMs = 400.0;
 
     // onEdit: a page edit arrived (the editor's tick returns to its full rate).
     ParameterEdits (kr::ParameterView& parameters, kr::EditRecorder& history, PageLink& link, const Clock& clock,

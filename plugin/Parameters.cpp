@@ -1,4 +1,5 @@
 #include "plugin/Parameters.h"
+#include "plugin/ParameterText.h"
 
 #include <cmath>
 
@@ -28,22 +29,54 @@ juce::NormalisableRange<float> logarithmicRange (const ParamSpec& s)
         { return std::round (v / step) * step; } };
 }
 
-std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParamSpec& s)
+// A parameter that speaks the table's texts to hosts: what a generic control or an
+// automation lane shows, and what typing there means. A text that cannot be read
+// leaves the value where it was.
+template<typename Base>
+class Texted final : public Base
 {
+public:
+    template<typename... Args>
+    explicit Texted (Param p, Args&&... args)
+        : Base (std::forward<Args> (args)...)
+        , param (p)
+    {
+    }
+
+    juce::String getText (float normalised, int maximumLength) const override
+    {
+        const auto text = juce::String::fromUTF8 (valueText (param, this->convertFrom0to1 (normalised)).c_str());
+        return maximumLength > 0 ? text.substring (0, maximumLength) : text;
+    }
+
+    float getValueForText (const juce::String& text) const override
+    {
+        if (const auto plain = parseValue (param, text.toStdString()))
+            return this->convertTo0to1 (*plain);
+        return static_cast<const juce::AudioProcessorParameter&> (*this).getValue();
+    }
+
+private:
+    const Param param;
+};
+
+std::unique_ptr<juce::RangedAudioParameter> makeParameter (Param p)
+{
+    const auto& s = spec (p);
     const juce::ParameterID id { s.id, s.versionHint };
     switch (s.kind)
     {
         case ParamKind::toggle:
-            return std::make_unique<juce::AudioParameterBool> (id, s.name, s.defaultValue >= 0.5f);
+            return std::make_unique<Texted<juce::AudioParameterBool>> (p, id, s.name, s.defaultValue >= 0.5f);
         case ParamKind::choice:
-            return std::make_unique<juce::AudioParameterChoice> (id, s.name, textsOf (s), (int) s.defaultValue);
+            return std::make_unique<Texted<juce::AudioParameterChoice>> (p, id, s.name, textsOf (s), (int) s.defaultValue);
         case ParamKind::number:
         default:
             break;
     }
     const auto range = s.scale == Scale::logarithmic ? logarithmicRange (s)
                                                      : juce::NormalisableRange<float> { s.minimum, s.maximum, s.step };
-    return std::make_unique<juce::AudioParameterFloat> (id, s.name, range, s.defaultValue,
+    return std::make_unique<Texted<juce::AudioParameterFloat>> (p, id, s.name, range, s.defaultValue,
         juce::AudioParameterFloatAttributes().withLabel (s.unit));
 }
 
@@ -59,8 +92,8 @@ Type& find (juce::AudioProcessorValueTreeState& state, Param p)
 Parameters::Layout Parameters::makeLayout()
 {
     Layout layout;
-    for (const auto& s : paramTable)
-        layout.add (makeParameter (s));
+    for (int i = 0; i < numParams; ++i)
+        layout.add (makeParameter ((Param) i));
     return layout;
 }
 

@@ -424,9 +424,9 @@ TEST (EditorSchedule, KeepsItsTimesAtATickOf50Or100Ms)
     EXPECT_EQ (at50.lastStartUpScript, 2000.0);
     // Late scripts every 200 ms until the page is ready; at 3 s, only the answer's own.
     EXPECT_EQ (at50.lateScripts, (std::vector<double> { 2200.0, 2400.0, 2600.0, 2800.0, 3000.0 }));
-    EXPECT_EQ (at50.gestureEnd, 4200.0);
+    EXPECT_EQ (at50.gestureEnd, 4000.0 + orvane::ParameterEdits::gestureEndMs);
     // Quiet for 500 ms after the tick that sent the drag's undo step to the header.
-    EXPECT_EQ (at50.idle, 4700.0);
+    EXPECT_EQ (at50.idle, at50.gestureEnd + 500.0);
     EXPECT_EQ (at100.request, at50.request);
     EXPECT_EQ (at100.lastFullPush, at50.lastFullPush);
     EXPECT_EQ (at100.lastStartUpScript, at50.lastStartUpScript);

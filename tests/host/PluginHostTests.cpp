@@ -1,6 +1,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "plugin/FactoryPresets.h"
+#include "plugin/ParameterText.h"
 
 #include <gtest/gtest.h>
 
@@ -40,16 +41,7 @@ juce::AudioProcessorParameter* findByName (juce::AudioPluginInstance& p, const j
 class HostedPlugin : public ::testing::TestWithParam<Format>
 {
 protected:
-    // VST3 hosts ask the plug-in for its texts; an LV2 host formats numbers from the
-    // declared ranges itself, so there only the number has to agree.
-    void expectText (const juce::String& actual, const juce::String& expected, const char* what) const
-    {
-        const bool numeric = expected.containsOnly ("-0123456789.");
-        if (juce::String (GetParam().name) == "LV2" && numeric)
-            EXPECT_NEAR (actual.getDoubleValue(), expected.getDoubleValue(), 1e-4) << what << ": " << actual;
-        else
-            EXPECT_EQ (actual, expected) << what;
-    }
+    bool isLv2() const { return juce::String (GetParam().name) == "LV2"; }
 
     void SetUp() override
     {
@@ -81,41 +73,60 @@ TEST_P (HostedPlugin, IdentityAndBuses)
     EXPECT_FALSE (plugin->setBusesLayout (layout)) << "mono must be refused";
 }
 
-TEST_P (HostedPlugin, FourteenParametersWithRangesAndDefaultTexts)
+namespace
+{
+// A text as each format's host shows it. VST3 hosts ask the plug-in; an LV2 host
+// formats numbers from the declared ranges itself (only switches and choices get
+// labels), so there a number (lv2) stands for the plug-in's text.
+struct HostText
+{
+    const char* vst3; // UTF-8
+    const char* lv2 = nullptr; // a number; none: the same text as the VST3 one
+};
+
+juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
+} // namespace
+
+TEST_P (HostedPlugin, FourteenParametersWithRangesAndTexts)
 {
     struct Row
     {
         const char* name;
-        const char* defaultText;
-        const char* textAtZero;
-        const char* textAtOne;
+        HostText atDefault, atZero, atOne;
     };
+#define MINUS "\xe2\x88\x92"
     const Row rows[] = {
-        { "Width", "100", "0", "220" },
-        { "Mono Below", "120.0000000", "20.0000000", "400.0000000" },
-        { "Safe", "On", "Off", "On" },
-        { "Output", "0.0", "-12.0", "12.0" },
-        { "Trim Low", "0", "-50", "50" },
-        { "Trim Mid", "0", "-50", "50" },
-        { "Trim High", "0", "-50", "50" },
-        { "Audition", "OFF", "OFF", "DIFF" },
-        { "Output Match", "On", "Off", "On" },
-        { "ASSIST Margin", "MODERATE", "MILD", "AGGRESSIVE" },
-        { "ASSIST Run", "Off", "Off", "On" },
-        { "Tune", "On", "Off", "On" },
-        { "Key", "G", "A", "G#" },
-        { "Pitch", "440", "440", "432" },
+        { "Width", { "100 %", "100" }, { "0 %", "0" }, { "220 %", "220" } },
+        { "Mono Below", { "120 Hz", "120" }, { "Off", "20" }, { "400 Hz", "400" } },
+        { "Safe", { "On" }, { "Off" }, { "On" } },
+        { "Output", { "0.0 dB", "0" }, { MINUS "12.0 dB", "-12" }, { "+12.0 dB", "12" } },
+        { "Trim Low", { "0 %", "0" }, { MINUS "50 %", "-50" }, { "+50 %", "50" } },
+        { "Trim Mid", { "0 %", "0" }, { MINUS "50 %", "-50" }, { "+50 %", "50" } },
+        { "Trim High", { "0 %", "0" }, { MINUS "50 %", "-50" }, { "+50 %", "50" } },
+        { "Audition", { "OFF" }, { "OFF" }, { "DIFF" } },
+        { "Output Match", { "On" }, { "Off" }, { "On" } },
+        { "ASSIST Margin", { "MODERATE" }, { "MILD" }, { "AGGRESSIVE" } },
+        { "ASSIST Run", { "Off" }, { "Off" }, { "On" } },
+        { "Tune", { "On" }, { "Off" }, { "On" } },
+        { "Key", { "G" }, { "A" }, { "G#" } },
+        { "Pitch", { "440" }, { "440" }, { "432" } },
     };
-    int ours = 0;
+#undef MINUS
+    const auto expectText = [this] (const juce::String& actual, const HostText& expected, const char* what)
+    {
+        if (isLv2() && expected.lv2 != nullptr)
+            EXPECT_NEAR (actual.getDoubleValue(), juce::String (expected.lv2).getDoubleValue(), 1e-4) << what << ": " << actual;
+        else
+            EXPECT_EQ (actual, utf8 (expected.vst3)) << what;
+    };
     for (const auto& r : rows)
     {
         auto* param = findByName (*plugin, r.name);
         ASSERT_NE (param, nullptr) << r.name;
-        ++ours;
         EXPECT_TRUE (param->isAutomatable()) << r.name;
-        expectText (param->getCurrentValueAsText(), r.defaultText, r.name);
-        expectText (param->getText (0.0f, 100), r.textAtZero, r.name);
-        expectText (param->getText (1.0f, 100), r.textAtOne, r.name);
+        expectText (param->getCurrentValueAsText(), r.atDefault, r.name);
+        expectText (param->getText (0.0f, 100), r.atZero, r.name);
+        expectText (param->getText (1.0f, 100), r.atOne, r.name);
     }
     // Nothing else but a host-side bypass switch that a format may add, and the
     // program switch the VST3 format adds for the factory presets.
@@ -127,6 +138,38 @@ TEST_P (HostedPlugin, FourteenParametersWithRangesAndDefaultTexts)
         const bool programSwitch = juce::String (GetParam().name) == "VST3" && param->getName (100) == "Program";
         EXPECT_TRUE (known || programSwitch || param->getName (100).containsIgnoreCase ("bypass")) << param->getName (100);
     }
+}
+
+// The host's generic control and automation lane show the plug-in's own texts, and
+// what a user types there is read by the same functions. An LV2 host shows and reads
+// numbers of its own making; they still have to come back to the same value.
+TEST_P (HostedPlugin, HostTextsReadBack)
+{
+    auto* monoBelow = findByName (*plugin, "Mono Below");
+    auto* width = findByName (*plugin, "Width");
+    ASSERT_NE (monoBelow, nullptr);
+    ASSERT_NE (width, nullptr);
+    struct Case
+    {
+        juce::AudioProcessorParameter* param;
+        HostText text;
+    };
+    for (const auto& c : { Case { monoBelow, { "120 Hz", "120" } }, Case { monoBelow, { "Off", "20" } }, Case { width, { "118 %", "118" } } })
+    {
+        const juce::String text = isLv2() ? c.text.lv2 : c.text.vst3;
+        const float normalised = c.param->getValueForText (text);
+        const auto back = c.param->getText (normalised, 100);
+        if (isLv2())
+            EXPECT_NEAR (back.getDoubleValue(), text.getDoubleValue(), 1e-4) << text;
+        else
+            EXPECT_EQ (back, text);
+    }
+    if (isLv2())
+        return;
+    // Text it cannot read leaves the value where it was.
+    width->setValueNotifyingHost (width->getValueForText ("118 %"));
+    EXPECT_FLOAT_EQ (width->getValueForText ("wide"), width->getValue());
+    EXPECT_EQ (width->getCurrentValueAsText(), "118 %");
 }
 
 TEST_P (HostedPlugin, ProcessesAStereoBlock)
@@ -185,7 +228,7 @@ TEST_P (HostedPlugin, StateRoundTripsThroughTheHostApi)
     width->setValueNotifyingHost (0.75f);
     key->setValueNotifyingHost (key->getValueForText ("C#"));
     settle();
-    EXPECT_EQ (width->getCurrentValueAsText(), "165");
+    EXPECT_EQ (width->getCurrentValueAsText().getIntValue(), 165); // "165 %" in VST3, "165" in LV2
 
     juce::MemoryBlock state;
     plugin->getStateInformation (state);
@@ -194,11 +237,11 @@ TEST_P (HostedPlugin, StateRoundTripsThroughTheHostApi)
     width->setValueNotifyingHost (0.1f);
     key->setValueNotifyingHost (0.0f);
     settle();
-    EXPECT_EQ (width->getCurrentValueAsText(), "22");
+    EXPECT_EQ (width->getCurrentValueAsText().getIntValue(), 22);
 
     plugin->setStateInformation (state.getData(), (int) state.getSize());
     settle();
-    EXPECT_EQ (width->getCurrentValueAsText(), "165");
+    EXPECT_EQ (width->getCurrentValueAsText().getIntValue(), 165); // "165 %" in VST3, "165" in LV2
     EXPECT_EQ (key->getCurrentValueAsText(), "C#");
     plugin->releaseResources();
 }
@@ -254,7 +297,10 @@ TEST_P (HostedPlugin, ProgramsAreTheFactoryPresetsAndLoadTheirValues)
                     return juce::String (spec.name) + " is " + text;
                 continue;
             }
-            const bool same = spec.kind == kr::ParamKind::number ? std::abs (text.getDoubleValue() - v) < 1e-3
+            // A number's text is the plug-in's own in a VST3 host ("−0.3 dB", "Off") and a
+            // bare number in an LV2 host; the plug-in's reading of either gives the value.
+            const auto read = kr::parseValue ((kr::Param) row, text.toStdString());
+            const bool same = spec.kind == kr::ParamKind::number ? read.has_value() && std::abs (*read - v) < 1e-3
                 : spec.kind == kr::ParamKind::toggle             ? text == (v >= 0.5f ? "On" : "Off")
                                                                  : text == juce::String (spec.choices[(size_t) v]);
             if (! same)

@@ -62,18 +62,18 @@ TEST (ParameterSet, FreshInstanceDefaults)
         const char* text;
     };
     const Row rows[] = {
-        { "width", 100, "100" },
-        { "monoBelow", 120, "120.0000000" },
-        { "safe", 1, nullptr },
-        { "output", 0, "0.0" },
-        { "trim_low", 0, "0" },
-        { "trim_mid", 0, "0" },
-        { "trim_high", 0, "0" },
+        { "width", 100, "100 %" },
+        { "monoBelow", 120, "120 Hz" },
+        { "safe", 1, "On" },
+        { "output", 0, "0.0 dB" },
+        { "trim_low", 0, "0 %" },
+        { "trim_mid", 0, "0 %" },
+        { "trim_high", 0, "0 %" },
         { "audition", 0, "OFF" },
-        { "auto_match", 1, nullptr },
+        { "auto_match", 1, "On" },
         { "assist_intensity", 1, "MODERATE" },
-        { "assist_run", 0, nullptr },
-        { "tuneOn", 1, nullptr },
+        { "assist_run", 0, "Off" },
+        { "tuneOn", 1, "On" },
         { "tuneKey", 10, "G" },
         { "pitch", 0, "440" },
     };

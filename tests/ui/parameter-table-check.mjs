@@ -8,6 +8,7 @@ import { MAXW, TRIM, NOTES, AUDITIONS, INTENSITIES, PITCHES, ASSIST_T, REGION, M
 import { KNOBS } from '../../ui/src/model/knob.js';
 import { MAX_NAME } from '../../ui/src/model/session.js';
 import { initialState } from '../../ui/src/model/state.js';
+import { PARAMS, PARAM_OF_KNOB } from '../../ui/src/model/paramText.js';
 import { applySetParam, assistTarget } from '../../ui/src/model/protocol.js';
 import { BIND } from '../../ui/src/model/events.js';
 
@@ -34,6 +35,7 @@ function same(what, page, plugin) {
 for (const knob of Object.keys(KNOBS)) {
   const { min, max, step, reset } = KNOBS[knob];
   const p = table[paramOfBind[BIND[knob]]];
+  same(`PARAM_OF_KNOB.${knob}`, PARAM_OF_KNOB[knob], paramOfBind[BIND[knob]]);
   same(`KNOBS.${knob}`, { min, max, step, reset }, { min: p.minimum, max: p.maximum, step: p.step, reset: p.default });
 }
 same('MAXW', MAXW, table.width.maximum);
@@ -50,6 +52,20 @@ same('MONO_OFF_HZ', MONO_OFF_HZ, facts.monoBelowOffHz);
 same('MAX_NAME', MAX_NAME, facts.presetNameLength);
 same('NOTES', NOTES, table.tuneKey.choices);
 same('PITCHES', PITCHES, table.pitch.choices.map(Number));
+
+// The page's texts know every parameter with its name, kind, unit, range and choices.
+same('the parameters the page has texts for', Object.keys(PARAMS), facts.parameters.map((p) => p.id));
+for (const [id, p] of Object.entries(PARAMS)) {
+  const t = table[id];
+  if (!t) continue;
+  const plugin = { name: t.name, kind: t.kind };
+  if (t.kind === 'number') Object.assign(plugin, { min: t.minimum, max: t.maximum, step: t.step, unit: t.unit });
+  if (t.kind === 'choice') plugin.choices = t.choices;
+  const page = { name: p.name, kind: p.kind };
+  if (p.kind === 'number') Object.assign(page, { min: p.min, max: p.max, step: p.step, unit: p.unit });
+  if (p.kind === 'choice') page.choices = p.choices;
+  same(`PARAMS.${id}`, page, plugin);
+}
 
 // The page's own state takes the plug-in's choices as the plug-in sends them.
 const after = (bind, value) => {

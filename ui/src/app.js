@@ -16,6 +16,9 @@ import { createClock } from './controller/clock.js';
 import { createHeader } from './controller/header.js';
 import { createMenus } from './controller/menus.js';
 import { createValues } from './controller/values.js';
+import { createEntry } from './controller/entry.js';
+import { announcer, wireAccess, wireMeterSummary } from './controller/access.js';
+import { valueText } from './model/paramText.js';
 
 export function createApp(root, send) {
   const state = initialState();
@@ -23,12 +26,25 @@ export function createApp(root, send) {
   const drawing = createDrawing(state, controls);
   // Parts made below; render reaches them once they exist.
   const later = { header: null, tooltips: null, clock: null };
+  const announce = announcer();
+  // What the live region last spoke of: SAFE's switch and ASSIST's run.
+  const spoken = { safe: state.safe, assist: state.assist };
+  function speak() {
+    if (state.safe !== spoken.safe) announce(state.safe ? 'Safe on' : 'Safe off');
+    if (state.assist !== spoken.assist) {
+      if (state.assist === 'set') announce('ASSIST set Width to ' + valueText('width', state.width));
+      else if (spoken.assist === 'listening' && state.assist === 'idle') announce('ASSIST stopped without an answer');
+    }
+    spoken.safe = state.safe;
+    spoken.assist = state.assist;
+  }
   // Every change of state redraws and starts the page clock again if a still
   // page had stopped it.
   const render = (fromMeters) => {
     drawing.render(fromMeters);
     // Meters never change the header or the tooltips.
     if (!fromMeters) {
+      speak();
       if (later.header) later.header.draw();
       if (later.tooltips) later.tooltips.draw();
     }
@@ -42,7 +58,10 @@ export function createApp(root, send) {
   assist = createAssistFlow(state, send, render, { isLive: () => native.isLive(), values, menus });
   const tooltips = createTooltips(root, state, send, render);
   native = createNativeApi(state, render, { values, assist, switchTooltips: (on) => tooltips.switch(on) }, () => later.clock.running());
-  wireInput(state, send, controls, { values, menus, assist });
+  const entry = createEntry(state, send, values, controls.knobs, announce);
+  wireInput(state, send, controls, { values, menus, assist, entry });
+  const access = wireAccess(state, menus);
+  wireMeterSummary();
   const header = createHeader(state, send, render, menus);
   const clock = createClock(state, drawing, native);
   Object.assign(later, { header, tooltips, clock });
@@ -59,6 +78,7 @@ export function createApp(root, send) {
     assist.destroy();
     tooltips.destroy();
     header.destroy();
+    access.destroy();
     document.removeEventListener('visibilitychange', drawing.onVisibility);
   }
 

@@ -83,8 +83,9 @@ test('double-click resets each knob to its own value and sends it', async () => 
     ['output', 0, '0.0'],
   ];
   for (const [bind, value, face] of cases) {
-    const { x, y } = await centre(page, `.knob[data-bind="${bind}"] .knob-face`);
-    await page.mouse.dblclick(x, y);
+    // On the ring: the value in the middle opens the typed field instead.
+    const { x, y, box } = await centre(page, `.knob[data-bind="${bind}"] .knob-face`);
+    await page.mouse.dblclick(x, y - box.height * 0.4);
     assert.deepEqual(await sent(page), [[bind, value], ['edit.end', bind]], bind);
     assert.equal(await faceText(page, bind), face, bind);
   }

@@ -2,6 +2,7 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import {
   dragValue, quantise, KNOBS, segRing, segRingBi, monoBelowFraction, UNLIT, SEGMENTS,
+  dragBy, wheelSteps, keyValue,
 } from '../../../ui/src/model/knob.js';
 
 test('drag law: 170 px sweeps the range, up raises, clamped at both ends', () => {
@@ -75,4 +76,47 @@ test('bipolar ring: lit from the centre towards the value, centre marks zero', (
   assert.equal(down[0], 'rgb(153,53,86)');
   assert.equal(down[32], UNLIT);
   assert.equal(segRingBi(0.04, 12)[16], '#ED93B1');
+});
+
+test('a fine drag moves a tenth as fast and passes the detent', () => {
+  assert.equal(quantise('width', dragBy('width', 0, 300, 215, true), true), 11);
+  assert.equal(quantise('output', dragBy('output', 0, 300, 283, true), true), 0.2);
+  assert.equal(quantise('output', dragBy('output', 0, 300, 283, true)), 0); // without fine, the detent holds
+  assert.equal(dragBy('width', 219, 300, 0, true), 220);
+});
+
+test('wheel: a notch is one step however many pixels, small deltas add up, sideways counts under Shift', () => {
+  const cases = [
+    // [event, pixels carried, steps, pixels left]
+    [{ deltaY: -100, deltaX: 0, deltaMode: 0 }, 0, 1, 0],
+    [{ deltaY: 120, deltaX: 0, deltaMode: 0 }, 0, -1, 0],
+    [{ deltaY: -240, deltaX: 0, deltaMode: 0 }, 0, 2, 0],
+    [{ deltaY: -3, deltaX: 0, deltaMode: 1 }, 0, 1, 0],
+    [{ deltaY: 0, deltaX: -100, deltaMode: 0 }, 0, 1, 0],
+    [{ deltaY: -30, deltaX: 0, deltaMode: 0 }, 60, 0, 90],
+    [{ deltaY: -30, deltaX: 0, deltaMode: 0 }, 90, 1, 20],
+    [{ deltaY: 30, deltaX: 0, deltaMode: 0 }, -90, -1, -20],
+  ];
+  for (const [e, rest, steps, left] of cases) {
+    const got = wheelSteps(e, rest);
+    assert.equal(got.steps, steps, JSON.stringify(e) + ' ' + rest);
+    assert.ok(Math.abs(got.rest - left) < 1e-9, JSON.stringify(e) + ' ' + rest);
+  }
+});
+
+test('knob keys: a notch, fine with Shift or Ctrl, a page, the ends and the default; other keys are not the knob\'s', () => {
+  const key = (k, mods = {}) => ({ key: k, shiftKey: false, ctrlKey: false, ...mods });
+  const cases = [
+    ['width', 100, key('ArrowUp'), 102],
+    ['width', 100, key('ArrowLeft'), 98],
+    ['width', 100, key('ArrowUp', { shiftKey: true }), 101],
+    ['output', 0, key('ArrowDown', { ctrlKey: true }), -0.1],
+    ['output', 0, key('PageUp'), 3],
+    ['monoBelow', 120, key('Home'), 20],
+    ['trimLow', 4, key('End'), 50],
+    ['width', 180, key('Delete'), 100],
+    ['output', 4, key('Backspace'), 0],
+    ['width', 100, key('a'), null],
+  ];
+  for (const [k, v, e, want] of cases) assert.equal(keyValue(k, v, e), want, `${k} ${e.key}`);
 });

@@ -63,6 +63,7 @@ test('signed correlations use a true minus sign', () => {
   assert.equal(signed(-0.12), '−0.12');
   assert.equal(signed(0.04), '+0.04');
   assert.equal(signed(0), '+0.00');
+  assert.deepEqual([-0.004, -0.005].map(signed), ['+0.00', '−0.01']);
 });
 
 test('mono loss: shown negative, 1.5 dB is the limit', () => {
@@ -70,7 +71,9 @@ test('mono loss: shown negative, 1.5 dB is the limit', () => {
   assert.deepEqual(at(-2), { value: '−2.0 dB', text: '↓ ease width', color: PK1 });
   assert.equal(at(-1.5).text, '↓ ease width');
   assert.equal(at(-1.49).text, '✓ under 1.5 dB');
-  assert.equal(at(0).value, '−0.0 dB');
+  // Never a negative zero, however the loss rounds.
+  assert.deepEqual([0, -0.04, 0.04].map((l) => at(l).value), ['0.0 dB', '0.0 dB', '0.0 dB']);
+  assert.equal(at(-0.05).value, '−0.1 dB');
 });
 
 test('asked / given: governor range and status', () => {
@@ -130,7 +133,8 @@ test('knob faces', () => {
   assert.equal(widthText(137), '137%');
   assert.equal(widthText(109.5), '110%');
   assert.deepEqual([0, 20, -5].map(trimText), ['0', '+20', '−5']);
-  assert.equal(monoBelowText(120), '120');
+  assert.deepEqual([120, 21, 20].map(monoBelowText), ['120', '21', 'OFF']);
   assert.deepEqual([0, 0.04, -0.04, 1.5, -3].map(outputText), ['0.0', '0.0', '0.0', '+1.5', '−3.0']);
   assert.equal(monoBelowCaption(119.5), 'MONO BELOW 120 Hz');
+  assert.equal(monoBelowCaption(20), 'MONO BELOW OFF');
 });

@@ -8,6 +8,8 @@ import { buildKnob } from '../view/knobView.js';
 import { buildBands } from '../view/bandsView.js';
 import { buildCloud } from '../view/gonioView.js';
 import { buildWellShadow } from '../view/wellShadow.js';
+import { KNOBS } from '../model/knob.js';
+import { PARAMS, PARAM_OF_KNOB } from '../model/paramText.js';
 
 // Top to bottom in the KEY list.
 const KEY_ORDER = ['E', 'F', 'F#', 'G', 'G#', 'A', 'A#', 'B', 'C', 'C#', 'D', 'D#'];
@@ -15,6 +17,8 @@ const KEY_ORDER = ['E', 'F', 'F#', 'G', 'G#', 'A', 'A#', 'B', 'C', 'C#', 'D', 'D
 function listButton(list, cls, text, data) {
   const b = el('button', cls, text);
   b.type = 'button';
+  b.setAttribute('role', 'option');
+  b.tabIndex = -1;
   Object.assign(b.dataset, data);
   $(list).append(b);
   return b;
@@ -22,13 +26,14 @@ function listButton(list, cls, text, data) {
 
 // Every control is found in the document by its id, the wells by their class.
 export function buildControls() {
+  const knob = (slot, key, opts) => buildKnob($(slot), { ...opts, bind: BIND[key], range: KNOBS[key], name: PARAMS[PARAM_OF_KNOB[key]].name });
   const knobs = {
-    width: buildKnob($('slot-width'), { bind: BIND.width, size: 88, fontSize: 15, caption: 'WIDTH', assistRing: true }),
-    trimLow: buildKnob($('slot-trims'), { bind: BIND.trimLow, size: 48, fontSize: 10, caption: 'LOW', small: true }),
-    trimMid: buildKnob($('slot-trims'), { bind: BIND.trimMid, size: 48, fontSize: 10, caption: 'MID', small: true }),
-    trimHigh: buildKnob($('slot-trims'), { bind: BIND.trimHigh, size: 48, fontSize: 10, caption: 'HIGH', small: true }),
-    monoBelow: buildKnob($('slot-mono'), { bind: BIND.monoBelow, size: 64, fontSize: 12, caption: 'MONO BELOW' }),
-    output: buildKnob($('slot-output'), { bind: BIND.output, size: 64, fontSize: 12, assistRing: true }),
+    width: knob('slot-width', 'width', { size: 88, fontSize: 15, caption: 'WIDTH', assistRing: true }),
+    trimLow: knob('slot-trims', 'trimLow', { size: 48, fontSize: 10, caption: 'LOW', small: true }),
+    trimMid: knob('slot-trims', 'trimMid', { size: 48, fontSize: 10, caption: 'MID', small: true }),
+    trimHigh: knob('slot-trims', 'trimHigh', { size: 48, fontSize: 10, caption: 'HIGH', small: true }),
+    monoBelow: knob('slot-mono', 'monoBelow', { size: 64, fontSize: 12, caption: 'MONO BELOW' }),
+    output: knob('slot-output', 'output', { size: 64, fontSize: 12, assistRing: true }),
   };
   const bands = buildBands($('bands'));
   const cloud = buildCloud($('cloud'));

@@ -10,7 +10,8 @@ import {
 } from '../model/readouts.js';
 import { segRing, segRingBi, monoBelowFraction } from '../model/knob.js';
 import { assistVisuals, glowShadow, assistLabel } from '../model/assist.js';
-import { $, setText, setStyle, toggleClass } from '../view/dom.js';
+import { $, setText, setStyle, setAttr, toggleClass } from '../view/dom.js';
+import { valueText, PARAM_OF_KNOB } from '../model/paramText.js';
 
 // Read-outs that meters change refresh about this often, holding their value
 // in between; the bars and the cloud follow every call.
@@ -45,7 +46,7 @@ function knobsDrawing(state, knobs) {
     if (last && last.v === v && last.ring === ring) return;
     drawn[key] = { v, ring };
     const [colors, text] = KNOB_FACE[key](v);
-    knobs[key].update(colors, text, ring);
+    knobs[key].update(colors, text, ring, v, valueText(PARAM_OF_KNOB[key], v));
   };
 }
 
@@ -122,7 +123,28 @@ function switchesDrawing(state, controls) {
     pitchItems.forEach((b) => toggleClass(b, 'current', +b.dataset.pitch === state.pitch));
     toggleClass($('margin-list'), 'open', state.menuOpen === 'margin');
     marginItems.forEach((b) => toggleClass(b, 'current', b.dataset.name === state.assistInt));
+    drawStates(state, controls, safeSegs, audSegs);
   };
+}
+
+// What assistive technology reads of the same switches and menus.
+function drawStates(state, { keyItems, pitchItems, marginItems }, safeSegs, audSegs) {
+  const on = (elt, attr, v) => setAttr(elt, attr, String(v));
+  on(safeSegs[0], 'aria-checked', state.safe);
+  on(safeSegs[1], 'aria-checked', !state.safe);
+  on(audSegs[0], 'aria-pressed', state.audition === 'MONO');
+  on(audSegs[1], 'aria-pressed', state.audition === 'DIFF');
+  on($('matched'), 'aria-checked', state.outMatch);
+  on($('tune-btn'), 'aria-checked', state.tuneOn);
+  on($('key-btn'), 'aria-expanded', state.menuOpen === 'tuneKey');
+  on($('pitch-btn'), 'aria-expanded', state.menuOpen === 'pitch');
+  on($('margin-btn'), 'aria-expanded', state.menuOpen === 'margin');
+  // The margin's button shows only a caret: its name carries the choice.
+  setAttr($('margin-btn'), 'aria-label', 'ASSIST margin ' + state.assistInt);
+  on($('assist-btn'), 'aria-pressed', state.assist === 'listening');
+  keyItems.forEach((b) => on(b, 'aria-selected', +b.dataset.key === state.tuneKey));
+  pitchItems.forEach((b) => on(b, 'aria-selected', +b.dataset.pitch === state.pitch));
+  marginItems.forEach((b) => on(b, 'aria-selected', b.dataset.name === state.assistInt));
 }
 
 function drawAssist(av) {

@@ -6,7 +6,7 @@ import {
   presetText, presetEntries, stepPreset, copyText, keyAction, MAX_NAME,
 } from '../model/session.js';
 import { EVENT } from '../model/events.js';
-import { $, el, setText, setProp, toggleClass } from '../view/dom.js';
+import { $, el, setText, setProp, setAttr, toggleClass } from '../view/dom.js';
 
 // Undo and redo: the buttons, and Ctrl+Z / Ctrl+Shift+Z / Ctrl+Y outside the name field.
 function historyPart(state, send) {
@@ -45,6 +45,9 @@ function abPart(state, send) {
       toggleClass(segs[0], 'lit', state.session.ab === 'A');
       toggleClass(segs[1], 'lit', state.session.ab === 'B');
       setText($('ab-copy'), copyText(state.session));
+      setAttr($('ab-copy'), 'aria-label', copyText(state.session) + (state.session.ab === 'A' ? ': copy A to B' : ': copy B to A'));
+      setAttr(segs[0], 'aria-pressed', String(state.session.ab === 'A'));
+      setAttr(segs[1], 'aria-pressed', String(state.session.ab === 'B'));
     },
   };
 }
@@ -56,6 +59,7 @@ function presetRows(state) {
   const row = (cls, text, data, title) => {
     const b = el('button', cls, text);
     b.type = 'button';
+    if (cls.includes(' current')) b.setAttribute('aria-current', 'true');
     Object.assign(b.dataset, data);
     if (title) b.title = title;
     return b;
@@ -76,12 +80,13 @@ function presetRows(state) {
       const line = el('div', 'preset-user');
       const current = s.userPreset && name === s.preset;
       const confirm = state.presetConfirm === name;
-      line.append(
-        row('menu-item' + (current ? ' current' : ''), name, { act: 'user', name }),
-        row('preset-act', '✎', { act: 'rename', name }, 'Rename'),
-        row('preset-act' + (confirm ? ' confirm' : ''), confirm ? 'DELETE?' : '×', { act: 'delete', name },
-          confirm ? 'Click again to delete' : 'Delete'),
-      );
+      const rename = row('preset-act', '✎', { act: 'rename', name }, 'Rename');
+      const remove = row('preset-act' + (confirm ? ' confirm' : ''), confirm ? 'DELETE?' : '×', { act: 'delete', name },
+        confirm ? 'Click again to delete' : 'Delete');
+      // Which preset the symbols act on, for a screen reader.
+      rename.setAttribute('aria-label', 'Rename ' + name);
+      remove.setAttribute('aria-label', (confirm ? 'Really delete ' : 'Delete ') + name);
+      line.append(row('menu-item' + (current ? ' current' : ''), name, { act: 'user', name }), rename, remove);
       rows.push(line);
     }
     if (!s.factory.length && !s.user.length) rows.push(el('div', 'preset-group', 'PRESETS COME WITH THE PLUG-IN'));
@@ -194,6 +199,7 @@ function presetPart(state, send, render, menus) {
       setProp($('preset-next'), 'disabled', none);
       const open = menus.isOpen('preset');
       toggleClass($('preset-list'), 'open', open);
+      setAttr($('preset-btn'), 'aria-expanded', String(open));
       if (open) buildRows();
       toggleClass(nameField, 'open', open && state.presetEdit != null);
       setText($('preset-save'), state.presetEdit && state.presetEdit.mode === 'save' ? 'Save' : 'Save as…');

@@ -3,11 +3,12 @@
 // drawing that measures the page's root).
 import { TIPS, tipPlacement, tipOf } from '../model/tips.js';
 import { EVENT } from '../model/events.js';
-import { $, setText, setStyle, toggleClass } from '../view/dom.js';
+import { $, setText, setStyle, setAttr, toggleClass } from '../view/dom.js';
 
 export function createTooltips(root, state, send, render) {
   function draw() {
     toggleClass($('btn-tips'), 'on', state.tooltips);
+    setAttr($('btn-tips'), 'aria-pressed', String(state.tooltips));
     const tip = state.tooltips ? tipOf(state.tipKey, state) : null;
     const box = $('tip');
     toggleClass(box, 'show', !!tip);

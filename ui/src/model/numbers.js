@@ -20,5 +20,7 @@ export function isFiniteNumber(x) {
 
 // A correlation as "+0.04" or "−0.12" (U+2212 minus).
 export function signed(c) {
-  return (c < 0 ? '\u2212' : '+') + Math.abs(c).toFixed(2);
+  const digits = Math.abs(c).toFixed(2);
+  // What rounds to zero reads +0.00, never as a negative zero.
+  return (c < 0 && Number(digits) !== 0 ? '\u2212' : '+') + digits;
 }

@@ -1,5 +1,5 @@
 // Texts and colours of the read-outs, the switch status lines and the knob faces.
-import { PK1, PK2, PK5, MUTE, MINUS, EN_DASH } from './constants.js';
+import { PK1, PK2, PK5, MUTE, MINUS, EN_DASH, MONO_OFF_HZ } from './constants.js';
 import { round, signed } from './numbers.js';
 import { fmtHz } from './bands.js';
 
@@ -48,8 +48,10 @@ export function worstReadout(state, m) {
 export function lossReadout(m) {
   const loss = Math.abs(m.monoLoss);
   const under = loss < 1.5;
+  const digits = loss.toFixed(1);
   return {
-    value: MINUS + loss.toFixed(1) + ' dB',
+    // A loss too small to show reads as none, never as a negative zero.
+    value: (Number(digits) === 0 ? '' : MINUS) + digits + ' dB',
     text: under ? '✓ under 1.5 dB' : '↓ ease width',
     color: under ? PK2 : PK1,
   };
@@ -110,8 +112,9 @@ export function trimText(v) {
   return (v > 0 ? '+' : MINUS) + Math.abs(v);
 }
 
+// At its lowest setting the fold is off, and the face says so.
 export function monoBelowText(v) {
-  return String(round(v));
+  return v <= MONO_OFF_HZ ? 'OFF' : String(round(v));
 }
 
 export function outputText(v) {
@@ -120,5 +123,5 @@ export function outputText(v) {
 }
 
 export function monoBelowCaption(v) {
-  return 'MONO BELOW ' + round(v) + ' Hz';
+  return v <= MONO_OFF_HZ ? 'MONO BELOW OFF' : 'MONO BELOW ' + round(v) + ' Hz';
 }

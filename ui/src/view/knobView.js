@@ -18,7 +18,20 @@ function defs(svg, id) {
   svg.append(d);
 }
 
-// size: drawn size in px; opts: {bind, caption, fontSize, small, assistRing}
+// A native range input carries the knob for the keyboard and assistive technology
+// (which can set a native range's value, where a scripted slider is not safe in every
+// web view); it is invisible over the face, and the face shows its focus.
+function rangeInput(range, name) {
+  const input = el('input', 'knob-input');
+  input.type = 'range';
+  input.min = String(range.min);
+  input.max = String(range.max);
+  input.step = String(range.step);
+  input.setAttribute('aria-label', name);
+  return input;
+}
+
+// size: drawn size in px; opts: {bind, caption, fontSize, small, assistRing, range, name}
 export function buildKnob(slot, opts) {
   const id = 'kg' + gradIds++;
   const root = el('div', 'knob' + (opts.small ? ' small' : ''));
@@ -62,9 +75,13 @@ export function buildKnob(slot, opts) {
     svgEl('circle', { cx: 60, cy: 60, r: 36, fill: `url(#${id}c)` }),
     svgEl('circle', { cx: 60, cy: 60, r: 52, fill: 'none', stroke: '#000', 'stroke-width': 2 }),
   );
+  svg.setAttribute('aria-hidden', 'true');
   const val = el('div', 'knob-val');
+  // The range input says the value, with its unit.
+  val.setAttribute('aria-hidden', 'true');
   val.style.fontSize = opts.fontSize + 'px';
-  face.append(svg, val);
+  const input = rangeInput(opts.range, opts.name);
+  face.append(svg, val, input);
   root.append(face);
   if (opts.caption) root.append(el('div', 'knob-cap', opts.caption));
   slot.append(root);
@@ -72,10 +89,15 @@ export function buildKnob(slot, opts) {
   return {
     root,
     face,
-    update(colors, text, ringOpacity) {
+    val,
+    input,
+    // valueText: the parameter's own text, which assistive technology reads.
+    update(colors, text, ringOpacity, value, valueText) {
       for (let k = 0; k < SEGMENTS; k++) setAttr(segs[k], 'fill', colors[k]);
       setText(val, text);
       if (ring) setAttr(ring, 'opacity', ringOpacity);
+      if (input.valueAsNumber !== value) input.value = String(value);
+      setAttr(input, 'aria-valuetext', valueText);
     },
   };
 }
